@@ -1,0 +1,104 @@
+// THSLabel: a windowless label that draws its caption, optionally over a copy of it in
+// ShadowColor shifted by one pixel (raised letters up-left, sunken ones down-right). Like the
+// form library's label it sizes itself to its text, aligns and word-wraps, can be transparent,
+// and its accelerator moves the focus to FocusControl. TtesLabel holds the state and the
+// behaviour; THSLabel only publishes it.
+//
+// The caption holds Shift-JIS bytes (the scroll engine appends characters byte-wise); drawing
+// and measuring decode it with the CP932 codec. The rendered caption is cached until the
+// caption, the font, the colours or the shadow change, so a paint does not lay the text out.
+#pragma once
+
+#include "platform/colors.h"
+#include "platform/font.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+
+enum TAlignment : std::uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+
+// DrawText format flags used by RenderCaption.
+constexpr std::uint16_t DT_LEFT = 0x0;
+constexpr std::uint16_t DT_CENTER = 0x1;
+constexpr std::uint16_t DT_RIGHT = 0x2;
+constexpr std::uint16_t DT_WORDBREAK = 0x10;
+constexpr std::uint16_t DT_EXPANDTABS = 0x40;
+constexpr std::uint16_t DT_CALCRECT = 0x400;
+constexpr std::uint16_t DT_NOPREFIX = 0x800;
+
+class TtesLabel : public QWidget {
+public:
+    explicit TtesLabel(QWidget* parent = nullptr);
+    ~TtesLabel() override;
+
+    const QByteArray& Caption() const { return m_caption; }
+    void SetCaption(const QByteArray& caption); // repaint, then FitToCaption
+    const TFont& Font() const { return m_font; }
+    void SetFont(const TFont& font); // repaint, then FitToCaption
+
+    TAlignment Alignment() const { return m_alignment; }
+    void SetAlignment(TAlignment value);
+    bool AutoSize() const { return m_autoSize; }
+    virtual void SetAutoSize(bool value);
+    bool WordWrap() const { return m_wordWrap; }
+    void SetWordWrap(bool value);
+    bool ShowAccelChar() const { return m_showAccelChar; }
+    void SetShowAccelChar(bool value);
+    bool Shadow() const { return m_shadow; }
+    void SetShadow(bool value);
+    bool Shadowdown() const { return m_shadowDown; }
+    void SetShadowdown(bool value);
+    TColor ShadowColor() const { return m_shadowColor; }
+    void SetShadowColor(TColor value);
+    bool Transparent() const { return !m_opaque; }
+    void SetTransparent(bool value);
+    TColor Color() const { return m_color; }
+    void SetColor(TColor value);
+    QWidget* FocusControl() const { return m_focusControl; }
+    void SetFocusControl(QWidget* control);
+
+    // Position and size in the parent's client coordinates, as the scroll engine uses them.
+    int Left() const { return x(); }
+    int Top() const { return y(); }
+    int Width() const { return width(); }
+    int Height() const { return height(); }
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetWidth(int width);
+    void SetHeight(int height);
+    void SetBounds(int left, int top, int width, int height);
+
+    virtual QByteArray GetShownText() const;
+    // Draws into painter (or, with DT_CALCRECT, measures and changes rect).
+    void RenderCaption(QRect& rect, std::uint16_t flags, class QPainter* painter = nullptr);
+    void FitToCaption();
+    // The accelerator: true when the key was the caption's accelerator and the focus moved.
+    bool DialogChar(QChar key);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QByteArray m_caption;
+    TFont m_font;
+    QPointer<QWidget> m_focusControl;
+    TAlignment m_alignment = taLeftJustify;
+    bool m_autoSize = true;
+    bool m_wordWrap = false;
+    bool m_showAccelChar = true;
+    bool m_shadow = false;
+    bool m_shadowDown = false;
+    bool m_opaque = true;
+    TColor m_shadowColor = clWhite;
+    TColor m_color = clWindow;
+    struct RenderCache;
+    RenderCache* m_cache = nullptr;
+};
+
+class THSLabel : public TtesLabel {
+public:
+    using TtesLabel::TtesLabel;
+};

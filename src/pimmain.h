@@ -1,0 +1,179 @@
+// TFormPimMain: the main window. A borderless, resizable strip with an optional button bar on
+// top and a framed message panel below it, in which the scroll engine moves the lines of the
+// message list, paced by the scroll timer, the speed step and the pause between lines.
+//
+// The class is split over three files: pimmain.cpp (make-up, layout, start-up and shutdown,
+// the popup menu and its window commands), pimmain_engine.cpp (the scroll engine, the reset and
+// the mode commands) and pimmain_pacing.cpp (speed buttons, arming the scroll timer and the
+// pause between lines). Every handler and field keeps its given name; they are public so that
+// the settings dialog and the tests can drive them as the user would.
+#pragma once
+
+#include "platform/colors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class TMMTimer;
+class TPanel;
+class THSLabel;
+class TSpeedButton;
+class TTimer;
+
+class TFormPimMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormPimMain(QWidget* parent = nullptr);
+    ~TFormPimMain() override;
+
+    // The start message, posted to the window itself by FormShow when ATRUN is 1.
+    static constexpr int WM_START = 1025;
+
+    // The window's own background colour.
+    TColor Color() const;
+    void SetColor(TColor color);
+
+    // Controls.
+    TPanel* PanelTop = nullptr;
+    TSpeedButton* SpeedBtnStartStop = nullptr;
+    TSpeedButton* SpeedBtnReset = nullptr;
+    TSpeedButton* SpeedBtnUp = nullptr;
+    TSpeedButton* SpeedBtnDown = nullptr;
+    TPanel* PanelMsgBase = nullptr;
+    TPanel* PanelMsg = nullptr;
+    THSLabel* LabelMsgStr = nullptr;
+    THSLabel* LabelMsgChr = nullptr;
+    TMMTimer* MMTimerScrMsg = nullptr;
+    TTimer* TimerUpDn = nullptr;
+    TTimer* TimerLineDelay = nullptr;
+
+    QMenu* PopupMenu1 = nullptr;
+    QAction* ItemNormal = nullptr;
+    QAction* ItemMin = nullptr;
+    QAction* ItemSatyOnTop = nullptr;
+    QAction* ItemDispBtn = nullptr;
+    QAction* ItemScrStartStop = nullptr;
+    QAction* ItemScrReset = nullptr;
+    QAction* ItemScrH1 = nullptr;
+    QAction* ItemScrH2 = nullptr;
+    QAction* ItemScrH3 = nullptr;
+    QAction* ItemScrV1 = nullptr;
+    QAction* ItemScrV2 = nullptr;
+    QAction* ItemScrRandom = nullptr;
+    QAction* ItemSet = nullptr;
+    QAction* ItemVer = nullptr;
+    QAction* ItemExit = nullptr;
+    QActionGroup* ModeGroup = nullptr;
+
+    // Fields of the window, the engine and the pacing.
+    QString SavedTitle;
+    std::int32_t ScrMode = 0;
+    bool RandomMode = false;
+    bool RandomArmed = false;
+    std::int32_t ScrStep = 0;
+    std::int32_t LineIndex = 0;
+    std::int32_t BytePos = 0;
+    std::int32_t ChrShown = 0;
+    std::int32_t ChrCount = 0;
+    std::int32_t DelayTicks = 0;
+    std::int32_t DelayCount = 0;
+    bool RepeatDown = false;
+    std::int32_t RepeatCount = 0;
+
+    // Start-up and shutdown.
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+    void FormDestroy(QObject* Sender);
+    void ItemExitClick(QObject* Sender);
+
+    // Window commands and layout.
+    void FormResize(QObject* Sender);
+    void FormDblClick(QObject* Sender);
+    void PopupMenu1Popup(QObject* Sender);
+    void SpeedBtnStartStopClic(QObject* Sender);
+    void ItemScrStartStopClick(QObject* Sender);
+    void ItemScrResetClick(QObject* Sender);
+    void ItemNormalClick(QObject* Sender);
+    void ItemMinClick(QObject* Sender);
+    void ItemSatyOnTopClick(QObject* Sender);
+    void ItemDispBtnClick(QObject* Sender);
+    void ItemSetClick(QObject* Sender);
+    void ItemVerClick(QObject* Sender);
+    void ArrangeControls();
+    // A file dropped on the window (only the first of several; its path cut at 254 bytes).
+    void DropFile(const QString& path);
+
+    // Scroll engine.
+    void MMTimerScrMsgTimer(QObject* Sender, std::int32_t dwTickCount);
+    void SpeedBtnResetClick(QObject* Sender);
+    void ResetScroll(bool ReloadStep);
+    void ItemScrH1Click(QObject* Sender);
+    void ItemScrH2Click(QObject* Sender);
+    void ItemScrH3Click(QObject* Sender);
+    void ItemScrV1Click(QObject* Sender);
+    void ItemScrV2Click(QObject* Sender);
+    void ItemScrRandomClick(QObject* Sender);
+    void ChangeScrMode();
+    QByteArray ReadNextLine();
+    QByteArray ReadCurLine();
+    QByteArray ReadNextChr();
+    void RewindLines();
+    void SetupScrMode();
+    void ScrollHorzStr();
+    void ScrollHorzChr();
+    void ShowChrByChr();
+    void ScrollVertStr();
+    void ScrollVertChr();
+    bool RandomModeSwitch();
+    bool RandomPassEnd(bool LastLine);
+    // The random generator is seeded once per run from the system; tests fix the seed.
+    static void SeedRandom(std::uint32_t seed);
+
+    // Pacing.
+    void SpeedBtnUpClick(QObject* Sender);
+    void SpeedBtnDownClick(QObject* Sender);
+    void TimerUpDnTimer(QObject* Sender);
+    void TimerLineDelayTimer(QObject* Sender);
+    void SpeedBtnUpMouseDown(QObject* Sender);
+    void SpeedBtnDownMouseDown(QObject* Sender);
+    void SpeedBtnUpMouseUp(QObject* Sender);
+    void SpeedBtnDownMouseUp(QObject* Sender);
+    void SpeedBtnUpMouseMove(QObject* Sender, int X, int Y);
+    void SpeedBtnDownMouseMove(QObject* Sender, int X, int Y);
+    void CheckStepBounds();
+    void StartScrTimer();
+    void StopScrTimer();
+    void InitLineDelay();
+    void EndOfLine();
+    bool TakeLineEnd();
+    void PauseLineDelay();
+    void ResumeLineDelay();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void SetSpeedHints();
+    TColor m_color = clBtnFace;
+    bool m_shown = false;
+    bool m_destroyed = false;
+};
+
+extern TFormPimMain* FormPimMain;

@@ -1,0 +1,57 @@
+// The settings store: every setting lives in the INI file beside the executable, section
+// "Pimmsg", and is read from the file each time it is needed and written at once. Nothing is
+// cached. Each key has one reader (which holds its default) and one writer, named after it.
+// A refused write throws EIniFileError "<path> に書き込めません"; reading never fails.
+#pragma once
+
+#include "platform/colors.h"
+#include "platform/font.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class TtesLabel;
+
+// The executable's path with its extension replaced by ".INI" (or ".INI" appended).
+QString IniFileName();
+
+// The integer reading rules: blanks before, "0x"/"0X" as "$", decimal with an optional sign
+// within 32 bits, or "$" and hexadecimal digits of at most 32 bits; anything else is no number.
+std::optional<std::int32_t> ParseIniInt(const QByteArray& text);
+
+std::int32_t ReadIniInt(const QByteArray& section, const QByteArray& key, std::int32_t defaultValue);
+void WriteIniInt(const QByteArray& section, const QByteArray& key, std::int32_t value);
+QByteArray ReadIniStr(const QByteArray& section, const QByteArray& key, const QByteArray& defaultValue);
+void WriteIniStr(const QByteArray& section, const QByteArray& key, const QByteArray& value);
+
+TColor ReadCLBKP();
+void WriteCLBKP(TColor value);
+TColor ReadCLBTP();
+void WriteCLBTP(TColor value);
+TColor ReadCLMSGP();
+void WriteCLMSGP(TColor value);
+std::int32_t ReadFrmStyle();
+void WriteFrmStyle(std::int32_t value);
+std::int32_t ReadATRUN();
+void WriteATRUN(std::int32_t value);
+std::int32_t ReadSCRMODE();
+void WriteSCRMODE(std::int32_t value);
+std::int32_t ReadSCRLDELAY();
+void WriteSCRLDELAY(std::int32_t value);
+std::int32_t ReadSCRINTDOT();
+void WriteSCRINTDOT(std::int32_t value);
+std::int32_t ReadSCRINTTIM();
+void WriteSCRINTTIM(std::int32_t value);
+QByteArray ReadMSGTXFL(); // Shift-JIS bytes of the path
+void WriteMSGTXFL(const QByteArray& value);
+std::int32_t ReadDISPBTN();
+void WriteDISPBTN(std::int32_t value);
+std::int32_t ReadSCRRDM();
+void WriteSCRRDM(std::int32_t value);
+
+void LoadMsgFont(TFont& font);
+void SaveMsgFont(const TFont& font);
+void Load3DLabel(TtesLabel& label);
+void Save3DLabel(const TtesLabel& label);
