@@ -1,0 +1,82 @@
+# Shared set-up of the tests of the real window: a private Xvfb (and a window manager where a
+# test asks for one), a copy of the program in a folder of its own so that its INI file lands
+# there, and a few waits. Source it; call x11_start [--wm] first; everything ends on exit.
+set -euo pipefail
+
+PROGRAM=${1:?the program path}
+XSHOT=${PIMMSG_XSHOT:?the xshot tool}
+WORK=$(mktemp -d)
+PIDS=()
+
+x11_cleanup() {
+    local pid
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
+}
+trap x11_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# x11_start [--wm]: a 1280x800 screen; DISPLAY is exported.
+x11_start() {
+    local fifo="$WORK/displayfd"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" 2>"$WORK/xvfb.log" &
+    PIDS+=($!)
+    local number
+    read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
+    export DISPLAY=":$number"
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+    if [ "${1:-}" = "--wm" ]; then
+        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+        PIDS+=($!)
+        wait_until 10 "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" || fail "no window manager"
+    fi
+    mkdir -p "$WORK/app"
+    cp "$PROGRAM" "$WORK/app/pimmsg"
+    APP="$WORK/app/pimmsg"
+    INI="$WORK/app/pimmsg.INI"
+}
+
+# wait_until SECONDS COMMAND: true once COMMAND succeeds, false after SECONDS.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    while ! bash -c "$2" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+# start_app [ARGS]: starts the program; APP_PID and APP_WINDOW are set once it is on screen.
+start_app() {
+    (cd "$WORK/app" && exec "$APP" "$@") >"$WORK/app.log" 2>&1 &
+    APP_PID=$!
+    PIDS+=("$APP_PID")
+    wait_until 20 "xdotool search --pid $APP_PID --onlyvisible --name pimmsg" \
+        || fail "the window did not appear: $(cat "$WORK/app.log")"
+    APP_WINDOW=$(xdotool search --pid "$APP_PID" --onlyvisible --name pimmsg | head -n 1)
+}
+
+# stop_app SIGNAL: sends it and waits for the exit; prints the exit status.
+stop_app() {
+    kill -s "$1" "$APP_PID"
+    local status=0
+    wait "$APP_PID" || status=$?
+    echo "$status"
+}
+
+# ini_value SECTION KEY: the value in the INI file (CR LF stripped).
+ini_value() {
+    tr -d '\r' <"$INI" | awk -v s="[$1]" -v k="$2" '
+        /^\[/ { in_section = ($0 == s); next }
+        in_section && index($0, k "=") == 1 { print substr($0, length(k) + 2); exit }'
+}
+
+# window_geometry: "X Y W H" of the program's window.
+window_geometry() {
+    xdotool getwindowgeometry --shell "$APP_WINDOW" | awk -F= '
+        /^X=/ {x=$2} /^Y=/ {y=$2} /^WIDTH=/ {w=$2} /^HEIGHT=/ {h=$2} END {print x, y, w, h}'
+}
+
+shot() { "$XSHOT" grab "$@"; }

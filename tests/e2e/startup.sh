@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The first start without an INI file, a start with out-of-range flags, and the end by SIGTERM.
+source "$(dirname "$0")/lib/x11.bash"
+x11_start
+
+# First start: the program creates its INI file with FrmStyle=0, then DISPBTN=1.
+start_app
+wait_until 5 "test -f '$INI'" || fail "no INI file after start-up"
+keys=$(tr -d '\r' <"$INI" | grep -E '^(FrmStyle|DISPBTN)=' | tr '\n' ' ')
+[ "$(tr -d '\r' <"$INI" | head -n 1)" = "[Pimmsg]" ] || fail "the INI file does not open with [Pimmsg]"
+[ "$keys" = "FrmStyle=0 DISPBTN=1 " ] || fail "unexpected start-up keys: $keys"
+
+if [ -n "${PIMMSG_SHOTS:-}" ]; then
+    mkdir -p "$PIMMSG_SHOTS"
+    sleep 1.5 # let the first line build up a little for the picture
+    read -r x y w h < <(window_geometry)
+    shot "$PIMMSG_SHOTS/main-window.png" "$x" "$y" "$w" "$h"
+fi
+
+# SIGTERM closes the window the ordinary way: status 0 within a second, placement written.
+begin=$(date +%s%N)
+status=$(stop_app TERM)
+elapsed_ms=$((($(date +%s%N) - begin) / 1000000))
+[ "$status" = 0 ] || fail "exit status $status after SIGTERM"
+((elapsed_ms < 1000)) || fail "SIGTERM took ${elapsed_ms} ms"
+[ -n "$(ini_value TFormPimMain PlaceNormalPos.Left)" ] || fail "no placement written on SIGTERM"
+
+# Out-of-range flags are taken as off and written back as 0.
+printf '[Pimmsg]\r\nFrmStyle=5\r\nDISPBTN=7\r\n' >"$INI"
+start_app
+wait_until 5 "[ \"\$(tr -d '\r' <'$INI' | grep -c -E '^(FrmStyle|DISPBTN)=0$')\" = 2 ]" \
+    || fail "FrmStyle/DISPBTN not rewritten as 0: $(tr -d '\r' <"$INI")"
+status=$(stop_app INT)
+[ "$status" = 0 ] || fail "exit status $status after SIGINT"
+echo "startup: ok (SIGTERM took ${elapsed_ms} ms)"
