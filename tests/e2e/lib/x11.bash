@@ -80,3 +80,40 @@ window_geometry() {
 }
 
 shot() { "$XSHOT" grab "$@"; }
+
+# visible_windows: how many windows of the program are on the screen (the main window, menus,
+# dialogs and message boxes all count).
+visible_windows() { xdotool search --all --pid "$APP_PID" --onlyvisible 2>/dev/null | wc -l; }
+
+# popup: right-click on the window's own surface (the strip right of the message frame) and
+# wait for the menu to be on screen.
+popup() {
+    local before x y w h
+    before=$(visible_windows)
+    read -r x y w h < <(window_geometry)
+    xdotool mousemove $((x + w - 12)) $((y + h / 2)) click 3
+    wait_until 5 "[ \$(xdotool search --all --pid $APP_PID --onlyvisible | wc -l) -gt $before ]" \
+        || fail "the popup menu did not open"
+}
+
+# menu_key KEY: opens the popup menu and chooses the item whose accelerator is KEY.
+menu_key() {
+    local before
+    popup
+    before=$(visible_windows)
+    xdotool key "$1"
+    wait_until 5 "[ \$(xdotool search --all --pid $APP_PID --onlyvisible | wc -l) -lt $before ]" \
+        || fail "the popup menu did not close after key $1"
+}
+
+# wait_ini SECTION KEY VALUE: waits until the INI file holds the value.
+wait_ini() {
+    wait_until 5 "[ \"\$(tr -d '\r' <'$INI' | awk -v s='[$1]' -v k='$2' '/^\[/ {in_s = (\$0 == s); next} in_s && index(\$0, k \"=\") == 1 {print substr(\$0, length(k) + 2); exit}')\" = '$3' ]" \
+        || fail "$1/$2 is '$(ini_value "$1" "$2")', expected '$3'"
+}
+
+# wait_windows N: waits until the program shows exactly N windows.
+wait_windows() {
+    wait_until 5 "[ \$(xdotool search --all --pid $APP_PID --onlyvisible | wc -l) -eq $1 ]" \
+        || fail "expected $1 windows, found $(visible_windows)"
+}
