@@ -1,0 +1,87 @@
+#include "dialogs/msgfile.h"
+
+#include "platform/errors.h"
+#include "text/cp932.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBlock>
+#include <QTextDocument>
+
+QByteArray normalizeLineEnds(QByteArray bytes)
+{
+    if (!bytes.contains('\r'))
+        return bytes;
+    char* data = bytes.data(); // detaches once; the text only shrinks
+    const qsizetype size = bytes.size();
+    qsizetype out = 0;
+    for (qsizetype in = 0; in < size; ++in) {
+        if (data[in] == '\r') {
+            data[out++] = '\n';
+            if (in + 1 < size && data[in + 1] == '\n')
+                ++in;
+        } else {
+            data[out++] = data[in];
+        }
+    }
+    bytes.truncate(out);
+    return bytes;
+}
+
+QString messageTextFromBytes(QByteArray bytes)
+{
+    return decodeCp932(normalizeLineEnds(std::move(bytes)));
+}
+
+QByteArray messageFileBytes(const QTextDocument& document)
+{
+    // One string for the whole text, encoded in one go; characterCount() counts every block
+    // separator, which becomes CR LF, one unit longer.
+    QString text;
+    text.reserve(document.characterCount() + document.blockCount());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            text += QLatin1String("\r\n");
+        text += block.text();
+    }
+    return encodeCp932(text);
+}
+
+QString readMessageFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(
+            QStringLiteral("ファイル %1 を開けません: %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(
+            QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, file.errorString()));
+    file.close();
+    return messageTextFromBytes(std::move(bytes));
+}
+
+bool isExistingFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+int messageCount(const QTextDocument& document)
+{
+    const int count = document.blockCount();
+    return document.lastBlock().length() <= 1 ? count - 1 : count;
+}
+
+QByteArray messageLine(const QTextDocument& document, int index)
+{
+    if (index < 0 || index >= messageCount(document))
+        return QByteArray();
+    const QString text = document.findBlockByNumber(index).text();
+    // Every character encodes to at least one byte, so the first 4,096 characters give the
+    // first 4,096 bytes whenever the whole line is that long; only then is the rest encoded.
+    QByteArray bytes = encodeCp932(text.left(MaxMessageLineBytes));
+    if (bytes.size() < MaxMessageLineBytes && text.size() > MaxMessageLineBytes)
+        bytes = encodeCp932(text);
+    bytes.truncate(MaxMessageLineBytes);
+    return bytes;
+}

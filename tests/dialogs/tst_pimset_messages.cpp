@@ -1,0 +1,634 @@
+// The message list and its text file: line ends, the 4,096-byte cut, the filling at
+// creation and at showing, the reference and save buttons, lossless round trips, and reads
+// and saves that fail.
+#include "dialogs/msgfile.h"
+#include "dialogs/pimset.h"
+#include "pimmain.h"
+#include "platform/application.h"
+#include "platform/errors.h"
+#include "settings/inisettings.h"
+#include "text/cp932.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+using Lines = QList<QByteArray>;
+
+namespace {
+
+QStringList g_errors;
+void collectError(const QString& message)
+{
+    g_errors.append(message);
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+Lines messageList(const TFormPimSet& form)
+{
+    Lines lines;
+    for (int i = 0; i < form.MessageCount(); ++i)
+        lines.append(form.MessageLine(i));
+    return lines;
+}
+
+const Lines BuiltInLines = {sjis("ﾙﾐｸ･ｽｸﾛｰﾙ･ﾒｯｾｰｼﾞ"), QByteArray("Version 1.00")};
+
+// Mounts made here stay inside this test process: it gets a mount namespace of its own.
+bool privateMounts()
+{
+    static const bool available = [] {
+        return geteuid() == 0 && unshare(CLONE_NEWNS) == 0
+            && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    return available;
+}
+
+} // namespace
+
+class TestPimSetMessages : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void lineEnds_data();
+    void lineEnds();
+    void longLineIsCut_data();
+    void longLineIsCut();
+    void builtInLinesWithoutSetting();
+    void settingFileLoadedAtCreation();
+    void deletedSettingFileLeavesStalePathUntilShown();
+    void showReloadsSettingFileOverEdits();
+    void pathNamingNoFile_data();
+    void pathNamingNoFile();
+    void unreadableFile_data();
+    void unreadableFile();
+    void unreadableFileAtCreation();
+    void referenceButton();
+    void openFilterMatchesAnyLetterCase();
+    void saveToExistingFile();
+    void saveThroughDialog_data();
+    void saveThroughDialog();
+    void invalidShiftJisRoundTrips();
+    void binaryFileRoundTrips();
+    void refusedSave_data();
+    void refusedSave();
+    void editTakesEffectAtOnce();
+
+private:
+    void createForms();
+    QString fixture(const QString& name, const QByteArray& bytes);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestPimSetMessages::initTestCase()
+{
+    Application::SetErrorSink(collectError);
+}
+
+void TestPimSetMessages::init()
+{
+    QFile::remove(IniFileName());
+    g_errors.clear();
+    TFormPimSet::FileDialogAnswer = nullptr;
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestPimSetMessages::cleanup()
+{
+    delete FormPimSet;
+    FormPimSet = nullptr;
+    delete FormPimMain;
+    FormPimMain = nullptr;
+    TFormPimSet::FileDialogAnswer = nullptr;
+    QFile::remove(IniFileName());
+    m_dir.reset();
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+}
+
+// The forms in the program's order.
+void TestPimSetMessages::createForms()
+{
+    FormPimMain = new TFormPimMain;
+    FormPimSet = new TFormPimSet;
+}
+
+QString TestPimSetMessages::fixture(const QString& name, const QByteArray& bytes)
+{
+    const QString path = m_dir->filePath(name);
+    writeBytes(path, bytes);
+    return path;
+}
+
+void TestPimSetMessages::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("crlf with final break")
+        << QByteArray("A\r\nB\r\n") << Lines {"A", "B"} << QByteArray("A\r\nB\r\n");
+    QTest::newRow("crlf empty line inside")
+        << QByteArray("A\r\n\r\nB") << Lines {"A", "", "B"} << QByteArray("A\r\n\r\nB");
+    QTest::newRow("lf only") << QByteArray("A\nB\n") << Lines {"A", "B"}
+                             << QByteArray("A\r\nB\r\n");
+    QTest::newRow("cr only") << QByteArray("A\rB\r") << Lines {"A", "B"}
+                             << QByteArray("A\r\nB\r\n");
+    QTest::newRow("mixed") << QByteArray("A\r\nB\nC\rD") << Lines {"A", "B", "C", "D"}
+                           << QByteArray("A\r\nB\r\nC\r\nD");
+    QTest::newRow("cr before crlf")
+        << QByteArray("A\r\r\nB") << Lines {"A", "", "B"} << QByteArray("A\r\n\r\nB");
+    QTest::newRow("lf before cr") << QByteArray("A\n\rB") << Lines {"A", "", "B"}
+                                  << QByteArray("A\r\n\r\nB");
+    QTest::newRow("no final break")
+        << QByteArray("A\r\nB") << Lines {"A", "B"} << QByteArray("A\r\nB");
+    QTest::newRow("two final breaks")
+        << QByteArray("A\r\n\r\n") << Lines {"A", ""} << QByteArray("A\r\n\r\n");
+    QTest::newRow("empty file") << QByteArray() << Lines {} << QByteArray();
+    QTest::newRow("only a break") << QByteArray("\r\n") << Lines {""} << QByteArray("\r\n");
+    QTest::newRow("nul bytes") << QByteArray("a\0b\nc", 5) << Lines {QByteArray("a\0b", 3), "c"}
+                               << QByteArray("a\0b\r\nc", 6);
+    QTest::newRow("lead byte before the break")
+        << QByteArray("\x82\n\x82\xa0") << Lines {"\x82", "\x82\xa0"}
+        << QByteArray("\x82\r\n\x82\xa0");
+    QTest::newRow("shift-jis text")
+        << sjis("日本語\rｶﾅ\n") << Lines {sjis("日本語"), sjis("ｶﾅ")} << sjis("日本語\r\nｶﾅ\r\n");
+}
+
+// Loading splits on every kind of line end; saving unedited gives the bytes back with CR LF.
+void TestPimSetMessages::lineEnds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Lines, lines);
+    QFETCH(QByteArray, saved);
+    createForms();
+    const QString path = fixture(QStringLiteral("msg.txt"), file);
+    Qt::CursorShape cursorWhileLoading = Qt::ArrowCursor;
+    connect(FormPimSet->MemoMsg, &QPlainTextEdit::textChanged, FormPimSet, [&] {
+        if (const QCursor* cursor = QApplication::overrideCursor())
+            cursorWhileLoading = cursor->shape();
+    });
+
+    FormPimSet->LoadMessageFile(path);
+    QCOMPARE(cursorWhileLoading, Qt::WaitCursor);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(messageList(*FormPimSet), lines);
+    QCOMPARE(FormPimSet->MessageLine(-1), QByteArray());
+    QCOMPARE(FormPimSet->MessageLine(int(lines.size())), QByteArray());
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), path);
+    QCOMPARE(ReadMSGTXFL(), QByteArray()); // loading never writes the setting
+
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(g_errors, QStringList());
+    QCOMPARE(readBytes(path), saved);
+}
+
+void TestPimSetMessages::longLineIsCut_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("read");
+
+    const QByteArray a4096(4096, 'a');
+    QTest::newRow("5000 bytes") << QByteArray(5000, 'x') << QByteArray(4096, 'x');
+    QTest::newRow("exactly 4096 bytes") << a4096 << a4096;
+    QTest::newRow("4095 bytes") << QByteArray(4095, 'b') << QByteArray(4095, 'b');
+    QTest::newRow("double-byte character across the cut")
+        << QByteArray(4095, 'a') + sjis("あ") << QByteArray(4095, 'a') + "\x82";
+    QTest::newRow("double-byte characters only")
+        << sjis("漢").repeated(2500) << sjis("漢").repeated(2048);
+    QTest::newRow("escaped bytes")
+        << QByteArray("\x80").repeated(4100) << QByteArray("\x80").repeated(4096);
+}
+
+void TestPimSetMessages::longLineIsCut()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, read);
+    createForms();
+    FormPimSet->LoadMessageFile(
+        fixture(QStringLiteral("long.txt"), "first\r\n" + line + "\r\nlast"));
+    QCOMPARE(FormPimSet->MessageCount(), 3);
+    QCOMPARE(FormPimSet->MessageLine(1), read);
+    QCOMPARE(FormPimSet->MessageLine(2), QByteArray("last"));
+}
+
+void TestPimSetMessages::builtInLinesWithoutSetting()
+{
+    createForms();
+    QCOMPARE(messageList(*FormPimSet), BuiltInLines);
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), QString());
+    QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
+}
+
+// The setting holds the path in Shift-JIS; a Japanese file name comes back as it was.
+void TestPimSetMessages::settingFileLoadedAtCreation()
+{
+    const QString path = fixture(QStringLiteral("メッセージ.txt"), sjis("一行目\r\n二行目\r\n"));
+    WriteMSGTXFL(encodeCp932(path));
+    createForms();
+    QCOMPARE(messageList(*FormPimSet), (Lines {sjis("一行目"), sjis("二行目")}));
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), path);
+    QCOMPARE(g_errors, QStringList());
+}
+
+void TestPimSetMessages::deletedSettingFileLeavesStalePathUntilShown()
+{
+    const QString path = m_dir->filePath(QStringLiteral("deleted.txt"));
+    WriteMSGTXFL(encodeCp932(path));
+    createForms();
+    QCOMPARE(messageList(*FormPimSet), BuiltInLines);
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), path);
+
+    FormPimSet->show();
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), QString());
+    QCOMPARE(messageList(*FormPimSet), BuiltInLines);
+    QCOMPARE(g_errors, QStringList());
+}
+
+// An emptied path field makes the next show load the setting's file again, over the edits.
+void TestPimSetMessages::showReloadsSettingFileOverEdits()
+{
+    const QString path = fixture(QStringLiteral("start.txt"), "one\r\ntwo\r\n");
+    WriteMSGTXFL(encodeCp932(path));
+    createForms();
+    FormPimSet->show();
+    FormPimSet->EditTxtFileName->clear();
+    FormPimSet->MemoMsg->setPlainText(QStringLiteral("edited"));
+    FormPimSet->reject();
+
+    FormPimSet->show();
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), path);
+    QCOMPARE(messageList(*FormPimSet), (Lines {"one", "two"}));
+}
+
+void TestPimSetMessages::pathNamingNoFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing file") << QStringLiteral("missing.txt");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("empty path") << QString();
+}
+
+// A path that names no file empties the path field, keeps the lines and reports nothing.
+void TestPimSetMessages::pathNamingNoFile()
+{
+    QFETCH(QString, name);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    createForms();
+    FormPimSet->EditTxtFileName->setText(QStringLiteral("/some/path"));
+    FormPimSet->LoadMessageFile(name.isEmpty() ? name : m_dir->filePath(name));
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), QString());
+    QCOMPARE(messageList(*FormPimSet), BuiltInLines);
+    QCOMPARE(g_errors, QStringList());
+}
+
+void TestPimSetMessages::unreadableFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("no permission") << QStringLiteral("mode 000");
+    QTest::newRow("read error") << QStringLiteral("read error");
+}
+
+// A file that exists but cannot be read ends the load with an error naming the file; the
+// editor keeps its lines and the cursor comes back.
+void TestPimSetMessages::unreadableFile()
+{
+    QFETCH(QString, how);
+    QString path;
+    if (how == QLatin1String("mode 000")) {
+        if (geteuid() == 0)
+            QSKIP("root reads a file of mode 000");
+        path = fixture(QStringLiteral("secret.txt"), "secret");
+        QVERIFY(QFile::setPermissions(path, {}));
+    } else {
+        // A regular file that the system refuses to read, also to root.
+        path = QStringLiteral("/proc/self/mem");
+        if (!QFileInfo(path).isFile())
+            QSKIP("no /proc/self/mem here");
+    }
+    createForms();
+    try {
+        FormPimSet->LoadMessageFile(path);
+        QFAIL("the load did not fail");
+    } catch (const EFileError& error) {
+        QVERIFY2(error.message().contains(path), qPrintable(error.message()));
+    }
+    QCOMPARE(messageList(*FormPimSet), BuiltInLines);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    // Through the reference button the central error box shows it.
+    TFormPimSet::FileDialogAnswer = [&](QFileDialog& dialog) {
+        dialog.selectFile(path);
+        return true;
+    };
+    FormPimSet->BitBtnTxtFNameRef->click();
+    QCOMPARE(g_errors.size(), 1);
+    QVERIFY(g_errors.first().contains(path));
+    QCOMPARE(messageList(*FormPimSet), BuiltInLines);
+}
+
+void TestPimSetMessages::unreadableFileAtCreation()
+{
+    const QString path = QStringLiteral("/proc/self/mem");
+    if (!QFileInfo(path).isFile())
+        QSKIP("no /proc/self/mem here");
+    WriteMSGTXFL(encodeCp932(path));
+    createForms();
+    QCOMPARE(g_errors.size(), 1);
+    QVERIFY(g_errors.first().contains(path));
+    QCOMPARE(FormPimSet->MessageCount(), 0);
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), path);
+}
+
+// The open dialog is primed with the current file; the chosen file is loaded, the setting
+// stays; a cancel changes nothing.
+void TestPimSetMessages::referenceButton()
+{
+    const QString first = fixture(QStringLiteral("first.txt"), "first\r\n");
+    const QString second = fixture(QStringLiteral("second.TXT"), "second\r\n");
+    createForms();
+    FormPimSet->LoadMessageFile(first);
+
+    QString primedFolder, primedName;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    TFormPimSet::FileDialogAnswer = [&](QFileDialog& dialog) {
+        primedFolder = dialog.directory().absolutePath();
+        primedName = QFileInfo(dialog.selectedFiles().value(0)).fileName();
+        mode = dialog.fileMode();
+        return false;
+    };
+    FormPimSet->BitBtnTxtFNameRef->click();
+    QCOMPARE(mode, QFileDialog::ExistingFile);
+    QCOMPARE(primedFolder, QDir(m_dir->path()).absolutePath());
+    QCOMPARE(primedName, QStringLiteral("first.txt"));
+    QCOMPARE(messageList(*FormPimSet), Lines {"first"});
+
+    TFormPimSet::FileDialogAnswer = [&](QFileDialog& dialog) {
+        dialog.selectFile(second);
+        return true;
+    };
+    FormPimSet->BitBtnTxtFNameRef->click();
+    QCOMPARE(messageList(*FormPimSet), Lines {"second"});
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), second);
+    QCOMPARE(ReadMSGTXFL(), QByteArray());
+}
+
+// The text filter shows as written and lists ".txt" in any letter case; "all files" lists
+// names without a dot too.
+void TestPimSetMessages::openFilterMatchesAnyLetterCase()
+{
+    for (const char* name : {"a.txt", "B.TXT", "c.TxT", "d.doc", "noext"})
+        fixture(QString::fromLatin1(name), "x");
+    createForms();
+    QFileDialog& dialog = *FormPimSet->OpenDialog1;
+    dialog.setDirectory(m_dir->path());
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    QCOMPARE(types->count(), 2);
+    QCOMPARE(types->itemText(0), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.TXT)"));
+    QCOMPARE(types->itemText(1), QStringLiteral("すべてのﾌｧｲﾙ(*.*)"));
+
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    QVERIFY(model);
+    const auto listed = [&] {
+        QStringList names;
+        const QModelIndex folder = model->index(m_dir->path());
+        for (int row = 0; row < model->rowCount(folder); ++row)
+            names.append(model->index(row, 0, folder).data().toString());
+        names.sort();
+        return names;
+    };
+    dialog.selectNameFilter(dialog.nameFilters().at(0));
+    QTRY_COMPARE(listed(), (QStringList {"B.TXT", "a.txt", "c.TxT"}));
+    dialog.selectNameFilter(dialog.nameFilters().at(1));
+    QTRY_COMPARE(listed(), (QStringList {"B.TXT", "a.txt", "c.TxT", "d.doc", "noext"}));
+    QCOMPARE(FormPimSet->SaveDialog1->nameFilters().size(), 1);
+    QCOMPARE(FormPimSet->SaveDialog1->nameFilters().at(0), dialog.nameFilters().at(0));
+}
+
+// A save over the current file replaces it, keeps its permissions, writes the setting and
+// disables the button; any edit or path change enables it again.
+void TestPimSetMessages::saveToExistingFile()
+{
+    const QString path = fixture(QStringLiteral("msg.txt"), "old\n");
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    createForms();
+    FormPimSet->LoadMessageFile(path);
+    FormPimSet->MemoMsg->setPlainText(QStringLiteral("new\nlines"));
+    QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
+
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(g_errors, QStringList());
+    QCOMPARE(readBytes(path), QByteArray("new\r\nlines"));
+    QCOMPARE(QFile::permissions(path),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser
+                 | QFile::WriteUser);
+    QCOMPARE(ReadMSGTXFL(), encodeCp932(path));
+    QVERIFY(!FormPimSet->BitBtnTxtFNameSav->isEnabled());
+
+    FormPimSet->MemoMsg->setFocus();
+    QTest::keyClick(FormPimSet->MemoMsg, Qt::Key_X);
+    QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
+
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QVERIFY(!FormPimSet->BitBtnTxtFNameSav->isEnabled());
+    FormPimSet->EditTxtFileName->setText(path + QLatin1Char('x'));
+    QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
+}
+
+void TestPimSetMessages::saveThroughDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("existedBefore");
+
+    QTest::newRow("name without extension gets TXT") << "memo"
+                                                     << "memo.TXT" << false;
+    QTest::newRow("name with extension") << "memo.txt"
+                                         << "memo.txt" << false;
+    QTest::newRow("existing file replaced without a question") << "old.TXT"
+                                                               << "old.TXT" << true;
+}
+
+// Without a current file the save dialog names the file; the button stays enabled.
+void TestPimSetMessages::saveThroughDialog()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(bool, existedBefore);
+    if (existedBefore)
+        fixture(written, "old content");
+    createForms();
+    FormPimSet->MemoMsg->setPlainText(QStringLiteral("a\nb"));
+
+    bool setUp = false;
+    TFormPimSet::FileDialogAnswer = [&](QFileDialog& dialog) {
+        setUp = dialog.acceptMode() == QFileDialog::AcceptSave
+            && dialog.testOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setDirectory(m_dir->path());
+        dialog.selectFile(typed);
+        return true;
+    };
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QVERIFY(setUp);
+    const QString path = m_dir->filePath(written);
+    QCOMPARE(g_errors, QStringList());
+    QCOMPARE(readBytes(path), QByteArray("a\r\nb"));
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), path);
+    QCOMPARE(ReadMSGTXFL(), encodeCp932(path));
+    QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
+}
+
+// Bytes that are no valid Shift-JIS survive a load and a save unchanged.
+void TestPimSetMessages::invalidShiftJisRoundTrips()
+{
+    const QString source = QStringLiteral(PIMMSG_FIXTURES "/invalid_sjis.txt");
+    const QByteArray expected
+        = readBytes(QStringLiteral(PIMMSG_FIXTURES "/invalid_sjis_saved.txt"));
+    const QString path = fixture(QStringLiteral("copy.txt"), readBytes(source));
+    createForms();
+    FormPimSet->LoadMessageFile(path);
+    QCOMPARE(FormPimSet->MessageCount(), 8);
+    QCOMPARE(FormPimSet->MessageLine(2), QByteArray("lead byte at the end \x82"));
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(g_errors, QStringList());
+    QCOMPARE(readBytes(path), expected);
+}
+
+// Random bytes, NULs and stray line ends included, load without harm and come back with only
+// their line ends changed.
+void TestPimSetMessages::binaryFileRoundTrips()
+{
+    QRandomGenerator random(932);
+    QByteArray bytes(256 * 1024, Qt::Uninitialized);
+    for (char& byte : bytes)
+        byte = char(random.bounded(256));
+    QByteArray expected = bytes;
+    expected.replace("\r\n", "\n").replace('\r', '\n').replace("\n", "\r\n");
+    const QString path = fixture(QStringLiteral("binary.bin"), bytes);
+    createForms();
+    FormPimSet->LoadMessageFile(path);
+    QCOMPARE(FormPimSet->MessageCount(), int(expected.count("\r\n") + !expected.endsWith("\r\n")));
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(g_errors, QStringList());
+    QVERIFY(readBytes(path) == expected);
+}
+
+void TestPimSetMessages::refusedSave_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("read-only file") << QStringLiteral("read-only file");
+    QTest::newRow("read-only mount") << QStringLiteral("read-only mount");
+    QTest::newRow("full disk") << QStringLiteral("full disk");
+    QTest::newRow("folder vanished") << QStringLiteral("folder vanished");
+}
+
+// A save that the system refuses is reported; the old file stays as it was, the setting is not
+// written and the button stays enabled.
+void TestPimSetMessages::refusedSave()
+{
+    QFETCH(QString, how);
+    const QByteArray oldContent("old content\r\n");
+    const QString folder = m_dir->filePath(QStringLiteral("target"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/msg.txt");
+    QString text = QStringLiteral("new\nlines");
+    bool mounted = false;
+
+    if (how == QLatin1String("read-only file")) {
+        if (geteuid() == 0)
+            QSKIP("root may write a read-only file; the mount rows cover root");
+        writeBytes(path, oldContent);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+    } else if (how == QLatin1String("read-only mount") || how == QLatin1String("full disk")) {
+        if (!privateMounts())
+            QSKIP("mounting needs root with CAP_SYS_ADMIN");
+        const QByteArray target = QFile::encodeName(folder);
+        QVERIFY(mount("tmpfs", target.constData(), "tmpfs", 0, "size=64k") == 0);
+        mounted = true;
+        writeBytes(path, oldContent);
+        if (how == QLatin1String("read-only mount"))
+            QVERIFY(mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k")
+                    == 0);
+        else
+            text = QString(200 * 1024, QLatin1Char('x'));
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    });
+
+    createForms();
+    if (how == QLatin1String("folder vanished")) {
+        // The save dialog names a file in a folder that is gone when the file is written.
+        TFormPimSet::FileDialogAnswer = [&](QFileDialog& dialog) {
+            dialog.setDirectory(folder);
+            dialog.selectFile(QStringLiteral("msg.txt"));
+            QDir(folder).removeRecursively();
+            return true;
+        };
+    } else {
+        FormPimSet->LoadMessageFile(path);
+    }
+    FormPimSet->MemoMsg->setPlainText(text);
+    FormPimSet->BitBtnTxtFNameSav->click();
+
+    QCOMPARE(g_errors.size(), 1);
+    QVERIFY2(g_errors.first().contains(path), qPrintable(g_errors.first()));
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), path);
+    QCOMPARE(ReadMSGTXFL(), QByteArray());
+    QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
+    if (how == QLatin1String("folder vanished"))
+        QVERIFY(!QFileInfo::exists(path));
+    else
+        QCOMPARE(readBytes(path), oldContent);
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QFileInfo::exists(path) ? QStringList {"msg.txt"} : QStringList {});
+}
+
+// The list is the editor: a changed line is what the next read gets.
+void TestPimSetMessages::editTakesEffectAtOnce()
+{
+    createForms();
+    QTextCursor cursor(FormPimSet->MemoMsg->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(QStringLiteral("２行目"));
+    QCOMPARE(FormPimSet->MessageLine(1), sjis("２行目"));
+    cursor.insertText(QStringLiteral("\n三"));
+    QCOMPARE(FormPimSet->MessageCount(), 3);
+    QCOMPARE(FormPimSet->MessageLine(2), sjis("三"));
+}
+
+QTEST_MAIN(TestPimSetMessages)
+#include "tst_pimset_messages.moc"
