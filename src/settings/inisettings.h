@@ -11,19 +11,42 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 class TtesLabel;
 
 // The executable's path with its extension replaced by ".INI" (or ".INI" appended).
 QString IniFileName();
+// The same rule on any path: the extension starts at the last "." after the last "/".
+QString IniFileNameFor(const QString& executablePath);
 
 // The integer reading rules: blanks before, "0x"/"0X" as "$", decimal with an optional sign
 // within 32 bits, or "$" and hexadecimal digits of at most 32 bits; anything else is no number.
 std::optional<std::int32_t> ParseIniInt(const QByteArray& text);
 
-std::int32_t ReadIniInt(const QByteArray& section, const QByteArray& key, std::int32_t defaultValue);
+// One INI file for a series of accesses: the path is fixed once, every access is one request
+// to the profile functions. A refused write throws EIniFileError.
+class TIniFile {
+public:
+    explicit TIniFile(QString fileName) : m_fileName(std::move(fileName)) { }
+    const QString& FileName() const { return m_fileName; }
+    QByteArray ReadString(const QByteArray& section, const QByteArray& key,
+                          const QByteArray& defaultValue) const;
+    void WriteString(const QByteArray& section, const QByteArray& key,
+                     const QByteArray& value) const;
+    std::int32_t ReadInteger(const QByteArray& section, const QByteArray& key,
+                             std::int32_t defaultValue) const;
+    void WriteInteger(const QByteArray& section, const QByteArray& key, std::int32_t value) const;
+
+private:
+    QString m_fileName;
+};
+
+std::int32_t ReadIniInt(const QByteArray& section, const QByteArray& key,
+                        std::int32_t defaultValue);
 void WriteIniInt(const QByteArray& section, const QByteArray& key, std::int32_t value);
-QByteArray ReadIniStr(const QByteArray& section, const QByteArray& key, const QByteArray& defaultValue);
+QByteArray ReadIniStr(const QByteArray& section, const QByteArray& key,
+                      const QByteArray& defaultValue);
 void WriteIniStr(const QByteArray& section, const QByteArray& key, const QByteArray& value);
 
 TColor ReadCLBKP();

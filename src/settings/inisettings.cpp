@@ -1,0 +1,318 @@
+// The settings store over the profile functions. Every accessor computes the INI path afresh
+// and makes exactly one profile request, so a value edited by hand takes effect at the next read.
+#include "settings/inisettings.h"
+
+#include "components/hslabel.h"
+#include "platform/errors.h"
+#include "platform/modulepath.h"
+#include "platform/profile.h"
+#include "text/cp932.h"
+
+#include <limits>
+
+namespace {
+
+const QByteArray Section = QByteArrayLiteral("Pimmsg");
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Pitch as stored: fpDefault 1, fpFixed 2, fpVariable 3.
+int storedPitch(TFontPitch pitch)
+{
+    switch (pitch) {
+    case fpFixed:
+        return 2;
+    case fpVariable:
+        return 3;
+    case fpDefault:
+        break;
+    }
+    return 1;
+}
+
+// A stored flag other than 0 or 1 keeps its lowest 8 bits, and the label draws only 1 as on;
+// the label's flag is a plain bool, so the byte is decided here.
+bool labelFlag(std::int32_t stored)
+{
+    return (std::uint32_t(stored) & 0xFF) == 1;
+}
+
+std::int32_t styleFlag(const TFont& font, TFontStyle style)
+{
+    return (font.Style & style) ? 1 : 0;
+}
+
+} // namespace
+
+QString IniFileNameFor(const QString& executablePath)
+{
+    const qsizetype slash = executablePath.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = executablePath.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > slash ? executablePath.left(dot) : executablePath;
+    return stem + QStringLiteral(".INI");
+}
+
+QString IniFileName()
+{
+    return IniFileNameFor(GetModuleFileName());
+}
+
+std::optional<std::int32_t> ParseIniInt(const QByteArray& input)
+{
+    QByteArray text = input;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.replace(0, 2, "$");
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size && text[i] == ' ')
+        ++i;
+    if (i < size && text[i] == '$') {
+        ++i;
+        if (i == size)
+            return std::nullopt;
+        std::uint64_t value = 0;
+        for (; i < size; ++i) {
+            const int digit = hexDigit(text[i]);
+            if (digit < 0)
+                return std::nullopt;
+            value = value * 16 + std::uint64_t(digit);
+            if (value > 0xFFFFFFFFu)
+                return std::nullopt;
+        }
+        return std::int32_t(std::uint32_t(value)); // the bit pattern: $8000000F is negative
+    }
+    bool negative = false;
+    if (i < size && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == size)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < size; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+        if (value > std::int64_t(1) << 31)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return std::int32_t(value);
+}
+
+QByteArray TIniFile::ReadString(const QByteArray& section, const QByteArray& key,
+                                const QByteArray& defaultValue) const
+{
+    return GetPrivateProfileString(section, key, defaultValue, m_fileName);
+}
+
+void TIniFile::WriteString(const QByteArray& section, const QByteArray& key,
+                           const QByteArray& value) const
+{
+    if (!WritePrivateProfileString(section, key, value, m_fileName))
+        throw EIniFileError(QString::fromUtf8("%1 に書き込めません").arg(m_fileName));
+}
+
+std::int32_t TIniFile::ReadInteger(const QByteArray& section, const QByteArray& key,
+                                   std::int32_t defaultValue) const
+{
+    return ParseIniInt(ReadString(section, key, QByteArray())).value_or(defaultValue);
+}
+
+void TIniFile::WriteInteger(const QByteArray& section, const QByteArray& key,
+                            std::int32_t value) const
+{
+    WriteString(section, key, QByteArray::number(value));
+}
+
+std::int32_t ReadIniInt(const QByteArray& section, const QByteArray& key, std::int32_t defaultValue)
+{
+    return TIniFile(IniFileName()).ReadInteger(section, key, defaultValue);
+}
+
+void WriteIniInt(const QByteArray& section, const QByteArray& key, std::int32_t value)
+{
+    TIniFile(IniFileName()).WriteInteger(section, key, value);
+}
+
+QByteArray ReadIniStr(const QByteArray& section, const QByteArray& key,
+                      const QByteArray& defaultValue)
+{
+    return TIniFile(IniFileName()).ReadString(section, key, defaultValue);
+}
+
+void WriteIniStr(const QByteArray& section, const QByteArray& key, const QByteArray& value)
+{
+    TIniFile(IniFileName()).WriteString(section, key, value);
+}
+
+TColor ReadCLBKP()
+{
+    return ReadIniInt(Section, "CLBKP", clBtnFace);
+}
+void WriteCLBKP(TColor value)
+{
+    WriteIniInt(Section, "CLBKP", value);
+}
+TColor ReadCLBTP()
+{
+    return ReadIniInt(Section, "CLBTP", clBtnFace);
+}
+void WriteCLBTP(TColor value)
+{
+    WriteIniInt(Section, "CLBTP", value);
+}
+TColor ReadCLMSGP()
+{
+    return ReadIniInt(Section, "CLMSGP", clBtnFace);
+}
+void WriteCLMSGP(TColor value)
+{
+    WriteIniInt(Section, "CLMSGP", value);
+}
+std::int32_t ReadFrmStyle()
+{
+    return ReadIniInt(Section, "FrmStyle", 0);
+}
+void WriteFrmStyle(std::int32_t value)
+{
+    WriteIniInt(Section, "FrmStyle", value);
+}
+std::int32_t ReadATRUN()
+{
+    return ReadIniInt(Section, "ATRUN", 1);
+}
+void WriteATRUN(std::int32_t value)
+{
+    WriteIniInt(Section, "ATRUN", value);
+}
+std::int32_t ReadSCRMODE()
+{
+    return ReadIniInt(Section, "SCRMODE", 1);
+}
+void WriteSCRMODE(std::int32_t value)
+{
+    WriteIniInt(Section, "SCRMODE", value);
+}
+std::int32_t ReadSCRLDELAY()
+{
+    return ReadIniInt(Section, "SCRLDELAY", 1);
+}
+void WriteSCRLDELAY(std::int32_t value)
+{
+    WriteIniInt(Section, "SCRLDELAY", value);
+}
+std::int32_t ReadSCRINTDOT()
+{
+    return ReadIniInt(Section, "SCRINTDOT", 8);
+}
+void WriteSCRINTDOT(std::int32_t value)
+{
+    WriteIniInt(Section, "SCRINTDOT", value);
+}
+std::int32_t ReadSCRINTTIM()
+{
+    return ReadIniInt(Section, "SCRINTTIM", 150);
+}
+void WriteSCRINTTIM(std::int32_t value)
+{
+    WriteIniInt(Section, "SCRINTTIM", value);
+}
+QByteArray ReadMSGTXFL()
+{
+    return ReadIniStr(Section, "MSGTXFL", QByteArray());
+}
+void WriteMSGTXFL(const QByteArray& value)
+{
+    WriteIniStr(Section, "MSGTXFL", value);
+}
+std::int32_t ReadDISPBTN()
+{
+    return ReadIniInt(Section, "DISPBTN", 1);
+}
+void WriteDISPBTN(std::int32_t value)
+{
+    WriteIniInt(Section, "DISPBTN", value);
+}
+std::int32_t ReadSCRRDM()
+{
+    return ReadIniInt(Section, "SCRRDM", 0);
+}
+void WriteSCRRDM(std::int32_t value)
+{
+    WriteIniInt(Section, "SCRRDM", value);
+}
+
+void LoadMsgFont(TFont& font)
+{
+    font.Color = ReadIniInt(Section, "Font.Color", clWindowText);
+    font.Height = ReadIniInt(Section, "Font.Height", -20);
+    // "ＭＳ ゴシック": 82 6C 82 72 20 83 53 83 56 83 62 83 4E in Shift-JIS.
+    static const QByteArray defaultName = sjis("ＭＳ ゴシック");
+    const QByteArray name = ReadIniStr(Section, "Font.Name", defaultName);
+    if (!name.isEmpty())
+        font.SetName(name);
+    switch (ReadIniInt(Section, "Font.Pitch", 1)) {
+    case 1:
+        font.Pitch = fpDefault;
+        break;
+    case 2:
+        font.Pitch = fpFixed;
+        break;
+    case 3:
+        font.Pitch = fpVariable;
+        break;
+    default:
+        break;
+    }
+    // The size always replaces the height read above.
+    font.SetSize(ReadIniInt(Section, "Font.Size", 20));
+    if (ReadIniInt(Section, "Font.FsBold", 0) == 1)
+        font.Style |= fsBold;
+    if (ReadIniInt(Section, "Font.FsItalic", 0) == 1)
+        font.Style |= fsItalic;
+    if (ReadIniInt(Section, "Font.FsUnderline", 0) == 1)
+        font.Style |= fsUnderline;
+    if (ReadIniInt(Section, "Font.FsStrikeOut", 0) == 1)
+        font.Style |= fsStrikeOut;
+}
+
+void SaveMsgFont(const TFont& font)
+{
+    WriteIniInt(Section, "Font.Color", font.Color);
+    WriteIniInt(Section, "Font.Height", font.Height);
+    WriteIniStr(Section, "Font.Name", font.Name());
+    WriteIniInt(Section, "Font.Pitch", storedPitch(font.Pitch));
+    WriteIniInt(Section, "Font.Size", font.Size());
+    WriteIniInt(Section, "Font.FsBold", styleFlag(font, fsBold));
+    WriteIniInt(Section, "Font.FsItalic", styleFlag(font, fsItalic));
+    // Strike-out before underline: the order in which the keys have always been written.
+    WriteIniInt(Section, "Font.FsStrikeOut", styleFlag(font, fsStrikeOut));
+    WriteIniInt(Section, "Font.FsUnderline", styleFlag(font, fsUnderline));
+}
+
+void Load3DLabel(TtesLabel& label)
+{
+    label.SetShadow(labelFlag(ReadIniInt(Section, "3Dlb.Shd", 1)));
+    label.SetShadowColor(ReadIniInt(Section, "3Dlb.ShdCol", 16777215));
+    label.SetShadowdown(labelFlag(ReadIniInt(Section, "3Dlb.ShdDn", 0)));
+}
+
+void Save3DLabel(const TtesLabel& label)
+{
+    WriteIniInt(Section, "3Dlb.Shd", label.Shadow() ? 1 : 0);
+    WriteIniInt(Section, "3Dlb.ShdCol", label.ShadowColor());
+    WriteIniInt(Section, "3Dlb.ShdDn", label.Shadowdown() ? 1 : 0);
+}

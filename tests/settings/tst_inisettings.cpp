@@ -1,0 +1,485 @@
+// The settings store: the INI path, the integer reading rules, every reader's key and default,
+// the message font and the shadow lettering, and the refused write.
+#include "settings/inisettings.h"
+
+#include "components/hslabel.h"
+#include "platform/errors.h"
+#include "platform/profile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+Q_DECLARE_METATYPE(std::optional<std::int32_t>)
+
+namespace {
+
+using IntReader = std::int32_t (*)();
+using IntWriter = void (*)(std::int32_t);
+
+QByteArray iniContent()
+{
+    QFile file(IniFileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void setRaw(const QByteArray& key, const QByteArray& value)
+{
+    QVERIFY(WritePrivateProfileString("Pimmsg", key, value, IniFileName()));
+}
+
+// The keys of section Pimmsg in the order in which they stand in the file.
+QList<QByteArray> keysInFile()
+{
+    QList<QByteArray> keys;
+    for (const QByteArray& line : iniContent().split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            keys.append(line.left(equals));
+    }
+    return keys;
+}
+
+QByteArray raw(const char* key)
+{
+    return GetPrivateProfileString("Pimmsg", key, "missing", IniFileName());
+}
+
+} // namespace
+
+class TestIniSettings : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void iniFileNameIsBesideTheExecutable();
+    void iniFileNameFor_data();
+    void iniFileNameFor();
+    void parseIniInt_data();
+    void parseIniInt();
+    void integerReaders_data();
+    void integerReaders();
+    void stringReader();
+    void systemColourNotations_data();
+    void systemColourNotations();
+    void fontWithoutIni();
+    void fontRoundTrip_data();
+    void fontRoundTrip();
+    void loadMsgFont_data();
+    void loadMsgFont();
+    void saveMsgFontWritesNineKeysInOrder();
+    void load3DLabel_data();
+    void load3DLabel();
+    void save3DLabel();
+    void refusedWrite();
+
+private:
+    void removeIni();
+};
+
+void TestIniSettings::removeIni()
+{
+    QFile::remove(IniFileName());
+    QDir().rmdir(IniFileName()); // left by the refused-write test
+}
+
+void TestIniSettings::init()
+{
+    removeIni();
+}
+void TestIniSettings::cleanup()
+{
+    removeIni();
+}
+
+void TestIniSettings::iniFileNameIsBesideTheExecutable()
+{
+    QCOMPARE(IniFileName(),
+             QCoreApplication::applicationDirPath() + QStringLiteral("/tst_inisettings.INI"));
+}
+
+void TestIniSettings::iniFileNameFor_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no extension") << "/opt/bin/pimmsg"
+                                  << "/opt/bin/pimmsg.INI";
+    QTest::newRow("extension replaced") << "/opt/bin/pimmsg.exe"
+                                        << "/opt/bin/pimmsg.INI";
+    QTest::newRow("last dot only") << "/opt/pim.tar.gz"
+                                   << "/opt/pim.tar.INI";
+    QTest::newRow("dot in a folder name") << "/opt/v1.0/pimmsg"
+                                          << "/opt/v1.0/pimmsg.INI";
+    QTest::newRow("non-ASCII folder") << "/home/ユーザー.名/pimmsg"
+                                      << "/home/ユーザー.名/pimmsg.INI";
+}
+
+void TestIniSettings::iniFileNameFor()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, expected);
+    QCOMPARE(IniFileNameFor(executable), expected);
+}
+
+void TestIniSettings::parseIniInt_data()
+{
+    using Result = std::optional<std::int32_t>;
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Result>("expected");
+    const Result none;
+
+    QTest::newRow("decimal") << QByteArray("100") << Result(100);
+    QTest::newRow("leading zeros") << QByteArray("007") << Result(7);
+    QTest::newRow("leading blanks") << QByteArray("   100") << Result(100);
+    QTest::newRow("plus sign") << QByteArray("+5") << Result(5);
+    QTest::newRow("minus sign") << QByteArray("-5") << Result(-5);
+    QTest::newRow("blanks then sign") << QByteArray("  -5") << Result(-5);
+    QTest::newRow("lowest int32") << QByteArray("-2147483648") << Result(INT32_MIN);
+    QTest::newRow("highest int32") << QByteArray("2147483647") << Result(INT32_MAX);
+    QTest::newRow("2^31") << QByteArray("2147483648") << none;
+    QTest::newRow("below lowest") << QByteArray("-2147483649") << none;
+    QTest::newRow("far too long") << QByteArray("99999999999999999999999") << none;
+    QTest::newRow("trailing letters") << QByteArray("100abc") << none;
+    QTest::newRow("trailing blank") << QByteArray("100 ") << none;
+    QTest::newRow("inner blank") << QByteArray("1 00") << none;
+    QTest::newRow("empty") << QByteArray("") << none;
+    QTest::newRow("blanks only") << QByteArray("   ") << none;
+    QTest::newRow("lone minus") << QByteArray("-") << none;
+    QTest::newRow("lone plus") << QByteArray("+") << none;
+    QTest::newRow("leading tab") << QByteArray("\t5") << none;
+    QTest::newRow("dollar hex") << QByteArray("$1F") << Result(31);
+    QTest::newRow("dollar hex lower case") << QByteArray("$ff") << Result(255);
+    QTest::newRow("0x hex") << QByteArray("0x1F") << Result(31);
+    QTest::newRow("0X hex") << QByteArray("0X1f") << Result(31);
+    QTest::newRow("blanks then dollar") << QByteArray("  $10") << Result(16);
+    QTest::newRow("blanks then 0x") << QByteArray(" 0x10") << none;
+    QTest::newRow("0x alone") << QByteArray("0x") << none;
+    QTest::newRow("0x then one digit") << QByteArray("0x1") << Result(1);
+    QTest::newRow("dollar alone") << QByteArray("$") << none;
+    QTest::newRow("hex with top bit") << QByteArray("$8000000F") << Result(clBtnFace);
+    QTest::newRow("hex all ones") << QByteArray("0xFFFFFFFF") << Result(-1);
+    QTest::newRow("hex with leading zeros") << QByteArray("$000000001") << Result(1);
+    QTest::newRow("hex above 32 bits") << QByteArray("$100000000") << none;
+    QTest::newRow("0x hex above 32 bits") << QByteArray("0x1FFFFFFFF") << none;
+    QTest::newRow("hex with bad digit") << QByteArray("$1G") << none;
+    QTest::newRow("signed hex") << QByteArray("-$10") << none;
+    QTest::newRow("decimal with 0x inside") << QByteArray("10x5") << none;
+}
+
+void TestIniSettings::parseIniInt()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(std::optional<std::int32_t>, expected);
+    QCOMPARE(ParseIniInt(text), expected);
+}
+
+void TestIniSettings::integerReaders_data()
+{
+    QTest::addColumn<IntReader>("reader");
+    QTest::addColumn<IntWriter>("writer");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<int>("defaultValue");
+
+    QTest::newRow("CLBKP") << &ReadCLBKP << &WriteCLBKP << QByteArray("CLBKP") << int(clBtnFace);
+    QTest::newRow("CLBTP") << &ReadCLBTP << &WriteCLBTP << QByteArray("CLBTP") << int(clBtnFace);
+    QTest::newRow("CLMSGP") << &ReadCLMSGP << &WriteCLMSGP << QByteArray("CLMSGP")
+                            << int(clBtnFace);
+    QTest::newRow("FrmStyle") << &ReadFrmStyle << &WriteFrmStyle << QByteArray("FrmStyle") << 0;
+    QTest::newRow("ATRUN") << &ReadATRUN << &WriteATRUN << QByteArray("ATRUN") << 1;
+    QTest::newRow("SCRMODE") << &ReadSCRMODE << &WriteSCRMODE << QByteArray("SCRMODE") << 1;
+    QTest::newRow("SCRLDELAY") << &ReadSCRLDELAY << &WriteSCRLDELAY << QByteArray("SCRLDELAY") << 1;
+    QTest::newRow("SCRINTDOT") << &ReadSCRINTDOT << &WriteSCRINTDOT << QByteArray("SCRINTDOT") << 8;
+    QTest::newRow("SCRINTTIM") << &ReadSCRINTTIM << &WriteSCRINTTIM << QByteArray("SCRINTTIM")
+                               << 150;
+    QTest::newRow("DISPBTN") << &ReadDISPBTN << &WriteDISPBTN << QByteArray("DISPBTN") << 1;
+    QTest::newRow("SCRRDM") << &ReadSCRRDM << &WriteSCRRDM << QByteArray("SCRRDM") << 0;
+}
+
+// Each reader: its default without a file, its own key in section Pimmsg read afresh each
+// time, the default again for a value that is no number; each writer: its key, in decimal.
+void TestIniSettings::integerReaders()
+{
+    QFETCH(IntReader, reader);
+    QFETCH(IntWriter, writer);
+    QFETCH(QByteArray, key);
+    QFETCH(int, defaultValue);
+
+    QCOMPARE(reader(), defaultValue);
+    setRaw(key, "12345");
+    QCOMPARE(reader(), 12345);
+    setRaw(key, "-7");
+    QCOMPARE(reader(), -7);
+    setRaw(key, "12x");
+    QCOMPARE(reader(), defaultValue);
+
+    writer(-2147483633);
+    QCOMPARE(GetPrivateProfileString("Pimmsg", key, "missing", IniFileName()),
+             QByteArray("-2147483633"));
+    writer(42);
+    QCOMPARE(GetPrivateProfileString("Pimmsg", key, "missing", IniFileName()), QByteArray("42"));
+}
+
+void TestIniSettings::stringReader()
+{
+    QCOMPARE(ReadMSGTXFL(), QByteArray());
+    const QByteArray path = "/home/\x83\x65\x83\x4c\x83\x58\x83\x67.txt"; // テキスト
+    WriteMSGTXFL(path);
+    QCOMPARE(raw("MSGTXFL"), path);
+    QCOMPARE(ReadMSGTXFL(), path);
+    // A stored empty string is a value, not a missing key.
+    QCOMPARE(ReadIniStr("Pimmsg", "MSGTXFL", "default"), path);
+    WriteMSGTXFL(QByteArray());
+    QCOMPARE(ReadIniStr("Pimmsg", "MSGTXFL", "default"), QByteArray());
+}
+
+void TestIniSettings::systemColourNotations_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("signed decimal") << QByteArray("-2147483633");
+    QTest::newRow("0x") << QByteArray("0x8000000F");
+    QTest::newRow("dollar") << QByteArray("$8000000F");
+    QTest::newRow("0X lower-case digits") << QByteArray("0X8000000f");
+}
+
+void TestIniSettings::systemColourNotations()
+{
+    QFETCH(QByteArray, stored);
+    setRaw("CLMSGP", "255"); // so that the default cannot pass for the value
+    QCOMPARE(ReadCLMSGP(), TColor(255));
+    setRaw("CLMSGP", stored);
+    QCOMPARE(ReadCLMSGP(), clBtnFace);
+}
+
+void TestIniSettings::fontWithoutIni()
+{
+    TFont font(96);
+    font.Style = 0;
+    LoadMsgFont(font);
+    // "ＭＳ ゴシック" in Shift-JIS.
+    QCOMPARE(font.Name(), QByteArray("\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", 13));
+    QCOMPARE(font.Height, -27); // 20 points at 96 pixels per inch
+    QCOMPARE(font.Size(), 20);
+    QCOMPARE(font.Pitch, fpDefault);
+    QCOMPARE(font.Style, TFontStyles(0));
+    QCOMPARE(font.Color, clWindowText);
+    QVERIFY(!QFileInfo::exists(IniFileName()));
+}
+
+void TestIniSettings::fontRoundTrip_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QByteArray>("savedSize");
+    QTest::addColumn<int>("loadedHeight");
+    QTest::newRow("-22 saves 17, loads -23") << -22 << QByteArray("17") << -23;
+    QTest::newRow("-20 saves 15, loads -20") << -20 << QByteArray("15") << -20;
+    QTest::newRow("-27 saves 20, loads -27") << -27 << QByteArray("20") << -27;
+    QTest::newRow("-14 (10.5 points) saves 11, loads -15") << -14 << QByteArray("11") << -15;
+}
+
+void TestIniSettings::fontRoundTrip()
+{
+    QFETCH(int, height);
+    QFETCH(QByteArray, savedSize);
+    QFETCH(int, loadedHeight);
+    TFont font(96);
+    font.Height = height;
+    SaveMsgFont(font);
+    QCOMPARE(raw("Font.Size"), savedSize);
+    QCOMPARE(raw("Font.Height"), QByteArray::number(height));
+    TFont loaded(96);
+    LoadMsgFont(loaded);
+    QCOMPARE(loaded.Height, loadedHeight);
+}
+
+void TestIniSettings::loadMsgFont_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("startStyle");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("pitch");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("color");
+
+    // The font passed in has the pitch fpFixed, so that "unchanged" shows.
+    const QByteArray gothic = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
+    const int black = int(clWindowText);
+    QTest::newRow("pitch 1 default") << QByteArray("Font.Pitch") << QByteArray("1") << 0 << gothic
+                                     << int(fpDefault) << 0 << -27 << black;
+    QTest::newRow("pitch 2 fixed") << QByteArray("Font.Pitch") << QByteArray("2") << 0 << gothic
+                                   << int(fpFixed) << 0 << -27 << black;
+    QTest::newRow("pitch 3 variable") << QByteArray("Font.Pitch") << QByteArray("3") << 0 << gothic
+                                      << int(fpVariable) << 0 << -27 << black;
+    QTest::newRow("pitch 7 unchanged") << QByteArray("Font.Pitch") << QByteArray("7") << 0 << gothic
+                                       << int(fpFixed) << 0 << -27 << black;
+    QTest::newRow("bold 1") << QByteArray("Font.FsBold") << QByteArray("1") << 0 << gothic
+                            << int(fpDefault) << int(fsBold) << -27 << black;
+    QTest::newRow("bold 2 is no bold") << QByteArray("Font.FsBold") << QByteArray("2") << 0
+                                       << gothic << int(fpDefault) << 0 << -27 << black;
+    QTest::newRow("italic 1") << QByteArray("Font.FsItalic") << QByteArray("1") << 0 << gothic
+                              << int(fpDefault) << int(fsItalic) << -27 << black;
+    QTest::newRow("underline 1") << QByteArray("Font.FsUnderline") << QByteArray("1") << 0 << gothic
+                                 << int(fpDefault) << int(fsUnderline) << -27 << black;
+    QTest::newRow("strike-out 1") << QByteArray("Font.FsStrikeOut") << QByteArray("1") << 0
+                                  << gothic << int(fpDefault) << int(fsStrikeOut) << -27 << black;
+    QTest::newRow("styles only add")
+        << QByteArray("Font.FsBold") << QByteArray("1") << int(fsItalic) << gothic << int(fpDefault)
+        << int(fsBold | fsItalic) << -27 << black;
+    QTest::newRow("empty name leaves the face")
+        << QByteArray("Font.Name") << QByteArray("") << 0 << QByteArray("MS Sans Serif")
+        << int(fpDefault) << 0 << -27 << black;
+    QTest::newRow("name cut to 31 bytes")
+        << QByteArray("Font.Name") << QByteArray(40, 'N') << 0 << QByteArray(31, 'N')
+        << int(fpDefault) << 0 << -27 << black;
+    QTest::newRow("size replaces height") << QByteArray("Font.Height") << QByteArray("-50") << 0
+                                          << gothic << int(fpDefault) << 0 << -27 << black;
+    QTest::newRow("size 12") << QByteArray("Font.Size") << QByteArray("12") << 0 << gothic
+                             << int(fpDefault) << 0 << -16 << black;
+    QTest::newRow("colour") << QByteArray("Font.Color") << QByteArray("255") << 0 << gothic
+                            << int(fpDefault) << 0 << -27 << 255;
+    QTest::newRow("colour not a number") << QByteArray("Font.Color") << QByteArray("red") << 0
+                                         << gothic << int(fpDefault) << 0 << -27 << black;
+}
+
+void TestIniSettings::loadMsgFont()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(int, startStyle);
+    QFETCH(QByteArray, name);
+    QFETCH(int, pitch);
+    QFETCH(int, style);
+    QFETCH(int, height);
+    QFETCH(int, color);
+    setRaw(key, value);
+    TFont font(96);
+    font.Pitch = fpFixed;
+    font.Style = startStyle;
+    font.Color = clBlack;
+    LoadMsgFont(font);
+    QCOMPARE(font.Name(), name);
+    QCOMPARE(int(font.Pitch), pitch);
+    QCOMPARE(font.Style, style);
+    QCOMPARE(font.Height, height);
+    QCOMPARE(font.Color, TColor(color));
+}
+
+void TestIniSettings::saveMsgFontWritesNineKeysInOrder()
+{
+    TFont font(96);
+    font.SetName("\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9"); // ＭＳ 明朝
+    font.Height = -16;
+    font.Color = clBtnFace;
+    font.Pitch = fpVariable;
+    font.Style = fsBold | fsUnderline;
+    SaveMsgFont(font);
+    QCOMPARE(keysInFile(),
+             (QList<QByteArray> {"Font.Color", "Font.Height", "Font.Name", "Font.Pitch",
+                                 "Font.Size", "Font.FsBold", "Font.FsItalic", "Font.FsStrikeOut",
+                                 "Font.FsUnderline"}));
+    QCOMPARE(raw("Font.Color"), QByteArray("-2147483633"));
+    QCOMPARE(raw("Font.Height"), QByteArray("-16"));
+    QCOMPARE(raw("Font.Name"), QByteArray("\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9"));
+    QCOMPARE(raw("Font.Pitch"), QByteArray("3"));
+    QCOMPARE(raw("Font.Size"), QByteArray("12"));
+    QCOMPARE(raw("Font.FsBold"), QByteArray("1"));
+    QCOMPARE(raw("Font.FsItalic"), QByteArray("0"));
+    QCOMPARE(raw("Font.FsStrikeOut"), QByteArray("0"));
+    QCOMPARE(raw("Font.FsUnderline"), QByteArray("1"));
+
+    TFont loaded(96);
+    LoadMsgFont(loaded);
+    QCOMPARE(loaded, font);
+}
+
+void TestIniSettings::load3DLabel_data()
+{
+    QTest::addColumn<QByteArray>("shd");
+    QTest::addColumn<QByteArray>("shdCol");
+    QTest::addColumn<QByteArray>("shdDn");
+    QTest::addColumn<bool>("shadow");
+    QTest::addColumn<int>("shadowColor");
+    QTest::addColumn<bool>("shadowDown");
+
+    // An empty cell leaves the key out.
+    QTest::newRow("defaults") << QByteArray() << QByteArray() << QByteArray() << true << 16777215
+                              << false;
+    QTest::newRow("stored values")
+        << QByteArray("0") << QByteArray("255") << QByteArray("1") << false << 255 << true;
+    QTest::newRow("2 is off") << QByteArray("2") << QByteArray() << QByteArray("2") << false
+                              << 16777215 << false;
+    QTest::newRow("257 has the lowest byte 1")
+        << QByteArray("257") << QByteArray() << QByteArray("513") << true << 16777215 << true;
+    QTest::newRow("-1 is off") << QByteArray("-1") << QByteArray() << QByteArray("-1") << false
+                               << 16777215 << false;
+    QTest::newRow("system colour") << QByteArray() << QByteArray("$8000000F") << QByteArray()
+                                   << true << int(clBtnFace) << false;
+    QTest::newRow("no numbers") << QByteArray("yes") << QByteArray("white") << QByteArray("on")
+                                << true << 16777215 << false;
+}
+
+void TestIniSettings::load3DLabel()
+{
+    QFETCH(QByteArray, shd);
+    QFETCH(QByteArray, shdCol);
+    QFETCH(QByteArray, shdDn);
+    QFETCH(bool, shadow);
+    QFETCH(int, shadowColor);
+    QFETCH(bool, shadowDown);
+    if (!shd.isEmpty())
+        setRaw("3Dlb.Shd", shd);
+    if (!shdCol.isEmpty())
+        setRaw("3Dlb.ShdCol", shdCol);
+    if (!shdDn.isEmpty())
+        setRaw("3Dlb.ShdDn", shdDn);
+
+    THSLabel label;
+    label.SetShadow(!shadow);
+    label.SetShadowColor(0x123456);
+    label.SetShadowdown(!shadowDown);
+    Load3DLabel(label);
+    QCOMPARE(label.Shadow(), shadow);
+    QCOMPARE(label.ShadowColor(), TColor(shadowColor));
+    QCOMPARE(label.Shadowdown(), shadowDown);
+}
+
+void TestIniSettings::save3DLabel()
+{
+    THSLabel label;
+    label.SetShadow(false);
+    label.SetShadowColor(clBtnFace);
+    label.SetShadowdown(true);
+    Save3DLabel(label);
+    QCOMPARE(keysInFile(), (QList<QByteArray> {"3Dlb.Shd", "3Dlb.ShdCol", "3Dlb.ShdDn"}));
+    QCOMPARE(raw("3Dlb.Shd"), QByteArray("0"));
+    QCOMPARE(raw("3Dlb.ShdCol"), QByteArray("-2147483633"));
+    QCOMPARE(raw("3Dlb.ShdDn"), QByteArray("1"));
+}
+
+void TestIniSettings::refusedWrite()
+{
+    // Root may write even a read-only file; a folder in the file's place refuses everyone.
+    QVERIFY(QDir().mkdir(IniFileName()));
+    const QString expected = QString::fromUtf8("%1 に書き込めません").arg(IniFileName());
+    try {
+        WriteSCRMODE(2);
+        QFAIL("no exception");
+    } catch (const EIniFileError& error) {
+        QCOMPARE(error.message(), expected);
+    }
+    try {
+        SaveMsgFont(TFont(96));
+        QFAIL("no exception");
+    } catch (const EIniFileError& error) {
+        QCOMPARE(error.message(), expected);
+    }
+    // Reading goes on with the defaults.
+    QCOMPARE(ReadSCRMODE(), 1);
+}
+
+QTEST_MAIN(TestIniSettings)
+#include "tst_inisettings.moc"
