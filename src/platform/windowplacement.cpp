@@ -1,0 +1,200 @@
+// The placement record over a Qt top-level widget. Qt keeps the restored geometry of a
+// maximised or minimised window as its client rectangle (normalGeometry); the record holds the
+// outer frame, so the frame margins are added and taken off again. Before a window is shown
+// there is no frame yet, and a borderless window never has one: the margins are then zero.
+#include "platform/windowplacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVariant>
+#include <QWidget>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t WPF_RESTORETOMAXIMIZED = 0x2;
+
+// The record's minimised and maximised positions have no counterpart here; the window keeps
+// what it was given, so that reading the record back gives the same values.
+constexpr char MinPositionProperty[] = "pimmsgPlacementMinPosition";
+constexpr char MaxPositionProperty[] = "pimmsgPlacementMaxPosition";
+
+// Coordinates beyond this are no position on any screen; keeping within it avoids overflow.
+constexpr std::int64_t CoordinateLimit = 1 << 24;
+
+constexpr Qt::WindowStates SizeStates
+    = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
+QMargins frameMargins(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    if (margins.left() < 0 || margins.top() < 0 || margins.right() < 0 || margins.bottom() < 0)
+        return QMargins();
+    return margins;
+}
+
+POINT storedPoint(const QWidget* window, const char* property)
+{
+    const QVariant value = window->property(property);
+    if (!value.canConvert<QPoint>())
+        return POINT {-1, -1};
+    const QPoint point = value.toPoint();
+    return POINT {point.x(), point.y()};
+}
+
+int clampCoordinate(std::int64_t value)
+{
+    return int(std::clamp(value, -CoordinateLimit, CoordinateLimit));
+}
+
+QRect virtualDesktop()
+{
+    QRect desktop;
+    if (qGuiApp) {
+        for (const QScreen* screen : QGuiApplication::screens())
+            desktop |= screen->geometry();
+    }
+    return desktop;
+}
+
+std::int64_t distance(const QRect& a, const QRect& b)
+{
+    const std::int64_t dx = std::max<std::int64_t>(
+        {0, std::int64_t(b.left()) - a.right(), std::int64_t(a.left()) - b.right()});
+    const std::int64_t dy = std::max<std::int64_t>(
+        {0, std::int64_t(b.top()) - a.bottom(), std::int64_t(a.top()) - b.bottom()});
+    return dx * dx + dy * dy;
+}
+
+// A frame that lies wholly outside every screen (a monitor that is gone) is moved onto the
+// nearest one, within its available area as far as it fits.
+QRect keepReachable(QRect frame)
+{
+    if (!qGuiApp)
+        return frame;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QScreen* nearest = nullptr;
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    for (const QScreen* screen : screens) {
+        if (screen->geometry().intersects(frame))
+            return frame;
+        const std::int64_t d = distance(screen->geometry(), frame);
+        if (d < best) {
+            best = d;
+            nearest = screen;
+        }
+    }
+    if (!nearest)
+        return frame;
+    const QRect area = nearest->availableGeometry();
+    const int x = frame.width() >= area.width()
+        ? area.left()
+        : std::clamp(frame.left(), area.left(), area.left() + area.width() - frame.width());
+    const int y = frame.height() >= area.height()
+        ? area.top()
+        : std::clamp(frame.top(), area.top(), area.top() + area.height() - frame.height());
+    frame.moveTo(x, y);
+    return frame;
+}
+
+Qt::WindowStates sizeStateOf(const WINDOWPLACEMENT& placement)
+{
+    switch (placement.showCmd) {
+    case 2: // SW_SHOWMINIMIZED
+    case 6: // SW_MINIMIZE
+    case 7: // SW_SHOWMINNOACTIVE
+    case 11: // SW_FORCEMINIMIZE
+        if (placement.flags & WPF_RESTORETOMAXIMIZED)
+            return Qt::WindowMinimized | Qt::WindowMaximized;
+        return Qt::WindowMinimized;
+    case SW_SHOWMAXIMIZED:
+        return Qt::WindowMaximized;
+    default:
+        // Normal, and also "hidden": a stored record must not make the window vanish.
+        return Qt::WindowNoState;
+    }
+}
+
+} // namespace
+
+bool GetWindowPlacement(const QWidget* window, WINDOWPLACEMENT* placement)
+{
+    if (!window || !placement || !window->isWindow())
+        return false;
+    const Qt::WindowStates state = window->windowState();
+    placement->flags = (state & Qt::WindowMinimized) && (state & Qt::WindowMaximized)
+        ? WPF_RESTORETOMAXIMIZED
+        : 0;
+    if (state & Qt::WindowMinimized)
+        placement->showCmd = SW_SHOWMINIMIZED;
+    else if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        placement->showCmd = SW_SHOWMAXIMIZED;
+    else
+        placement->showCmd = SW_SHOWNORMAL;
+    placement->ptMinPosition = storedPoint(window, MinPositionProperty);
+    placement->ptMaxPosition = storedPoint(window, MaxPositionProperty);
+
+    QRect frame;
+    if (state & SizeStates) {
+        QRect normal = window->normalGeometry();
+        if (!normal.isValid())
+            normal = window->geometry();
+        frame = normal.marginsAdded(frameMargins(window));
+    } else {
+        frame = window->frameGeometry();
+    }
+    // Right and bottom are exclusive, as in the record's rectangle.
+    placement->rcNormalPosition = RECT {frame.left(), frame.top(), frame.left() + frame.width(),
+                                        frame.top() + frame.height()};
+    return true;
+}
+
+bool SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT* placement)
+{
+    if (!window || !placement || !window->isWindow())
+        return false;
+    window->setProperty(MinPositionProperty,
+                        QPoint(placement->ptMinPosition.x, placement->ptMinPosition.y));
+    window->setProperty(MaxPositionProperty,
+                        QPoint(placement->ptMaxPosition.x, placement->ptMaxPosition.y));
+
+    const QMargins margins = frameMargins(window);
+    const QSize frameExtra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const RECT& rc = placement->rcNormalPosition;
+
+    // Sizes within what the widget allows (at least one pixel of client) and what the screens
+    // can show; computed in 64 bits, since the stored values may be anything.
+    const QSize minimum = window->minimumSize().expandedTo(QSize(1, 1)) + frameExtra;
+    QSize maximum
+        = window->maximumSize().boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) + frameExtra;
+    const QRect desktop = virtualDesktop();
+    if (desktop.isValid())
+        maximum = maximum.boundedTo(desktop.size().expandedTo(minimum));
+    const int width = int(std::clamp(std::int64_t(rc.right) - rc.left,
+                                     std::int64_t(minimum.width()), std::int64_t(maximum.width())));
+    const int height
+        = int(std::clamp(std::int64_t(rc.bottom) - rc.top, std::int64_t(minimum.height()),
+                         std::int64_t(maximum.height())));
+    const QRect frame
+        = keepReachable(QRect(clampCoordinate(rc.left), clampCoordinate(rc.top), width, height));
+
+    const Qt::WindowStates current = window->windowState();
+    const Qt::WindowStates target = sizeStateOf(*placement);
+    const bool geometryChanges = frame != window->frameGeometry() || (current & SizeStates);
+    if (geometryChanges) {
+        // The rectangle is the restored one: apply it to the window in its normal state.
+        if (current & SizeStates)
+            window->setWindowState(current & ~SizeStates);
+        // move() places the frame of a top-level window; resize() sizes its client area.
+        window->resize(frame.size() - frameExtra);
+        window->move(frame.topLeft());
+    }
+    if (window->windowState() != ((current & ~SizeStates) | target))
+        window->setWindowState((current & ~SizeStates) | target);
+    return true;
+}

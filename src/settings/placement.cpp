@@ -1,0 +1,63 @@
+// The placement store: ten integer keys in a section named after the window's class, read with
+// the window's own values as defaults, so a missing or garbled key leaves that field alone.
+#include "settings/placement.h"
+
+#include "platform/windowplacement.h"
+#include "settings/inisettings.h"
+
+#include <QWidget>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+// The keys in the order in which both operations go through them.
+std::array<std::pair<const char*, std::int32_t*>, 10> placementFields(WINDOWPLACEMENT& wp)
+{
+    // flags and showCmd are stored as the signed value of their 32 bits.
+    return {{
+        {"PlaceFlags", reinterpret_cast<std::int32_t*>(&wp.flags)},
+        {"PlaceShowCmd", reinterpret_cast<std::int32_t*>(&wp.showCmd)},
+        {"PlaceMinPos.X", &wp.ptMinPosition.x},
+        {"PlaceMinPos.Y", &wp.ptMinPosition.y},
+        {"PlaceMaxPos.X", &wp.ptMaxPosition.x},
+        {"PlaceMaxPos.Y", &wp.ptMaxPosition.y},
+        {"PlaceNormalPos.Left", &wp.rcNormalPosition.left},
+        {"PlaceNormalPos.Top", &wp.rcNormalPosition.top},
+        {"PlaceNormalPos.Right", &wp.rcNormalPosition.right},
+        {"PlaceNormalPos.Bottom", &wp.rcNormalPosition.bottom},
+    }};
+}
+
+QByteArray sectionOf(const QWidget* form)
+{
+    return QByteArray(form->metaObject()->className());
+}
+
+} // namespace
+
+void LoadWindowPlacement(QWidget* form)
+{
+    const QByteArray section = sectionOf(form);
+    const TIniFile ini(IniFileName());
+    WINDOWPLACEMENT wp;
+    wp.length = sizeof(WINDOWPLACEMENT);
+    if (!GetWindowPlacement(form, &wp))
+        return;
+    for (const auto& [key, field] : placementFields(wp))
+        *field = ini.ReadInteger(section, key, *field);
+    SetWindowPlacement(form, &wp);
+}
+
+void SaveWindowPlacement(QWidget* form)
+{
+    const QByteArray section = sectionOf(form);
+    const TIniFile ini(IniFileName());
+    WINDOWPLACEMENT wp;
+    wp.length = sizeof(WINDOWPLACEMENT);
+    if (!GetWindowPlacement(form, &wp))
+        return;
+    for (const auto& [key, field] : placementFields(wp))
+        ini.WriteInteger(section, key, *field);
+}

@@ -1,0 +1,339 @@
+// The window placement store on a real (offscreen) top-level window: the ten keys, what a
+// partial or garbled section does, absurd values, and save followed by load.
+#include "settings/placement.h"
+
+#include "platform/errors.h"
+#include "platform/profile.h"
+#include "platform/windowplacement.h"
+#include "settings/inisettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+// A form of its own class, so that its section is named after it.
+class TFormProbe : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormProbe(bool framed = false)
+    {
+        setWindowFlag(Qt::FramelessWindowHint, !framed);
+        setMinimumSize(250, 35);
+        setGeometry(100, 120, 300, 50);
+    }
+};
+
+namespace {
+
+QByteArray iniContent()
+{
+    QFile file(IniFileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void setRaw(const QByteArray& key, const QByteArray& value)
+{
+    QVERIFY(WritePrivateProfileString("TFormProbe", key, value, IniFileName()));
+}
+
+bool onSomeScreen(const QRect& frame)
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->geometry().intersects(frame))
+            return true;
+    }
+    return false;
+}
+
+WINDOWPLACEMENT placementOf(const QWidget& form)
+{
+    WINDOWPLACEMENT wp;
+    GetWindowPlacement(&form, &wp);
+    return wp;
+}
+
+} // namespace
+
+class TestPlacement : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void firstSaveWritesTheTenKeysInOrder();
+    void loadWithoutSectionChangesNothing();
+    void loadSingleKeys_data();
+    void loadSingleKeys();
+    void absurdValuesKeepTheWindowUsable_data();
+    void absurdValuesKeepTheWindowUsable();
+    void showState_data();
+    void showState();
+    void saveThenLoadIsTheIdentity_data();
+    void saveThenLoadIsTheIdentity();
+    void refusedSaveThrows();
+
+private:
+    void removeIni();
+};
+
+void TestPlacement::removeIni()
+{
+    QFile::remove(IniFileName());
+    QDir().rmdir(IniFileName());
+}
+
+void TestPlacement::init()
+{
+    removeIni();
+}
+void TestPlacement::cleanup()
+{
+    removeIni();
+}
+
+void TestPlacement::firstSaveWritesTheTenKeysInOrder()
+{
+    TFormProbe form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    LoadWindowPlacement(&form);
+    QCOMPARE(form.frameGeometry(), QRect(100, 120, 300, 50));
+    QVERIFY(!QFileInfo::exists(IniFileName()));
+
+    SaveWindowPlacement(&form);
+    QCOMPARE(iniContent(),
+             QByteArray("[TFormProbe]\r\n"
+                        "PlaceFlags=0\r\n"
+                        "PlaceShowCmd=1\r\n"
+                        "PlaceMinPos.X=-1\r\n"
+                        "PlaceMinPos.Y=-1\r\n"
+                        "PlaceMaxPos.X=-1\r\n"
+                        "PlaceMaxPos.Y=-1\r\n"
+                        "PlaceNormalPos.Left=100\r\n"
+                        "PlaceNormalPos.Top=120\r\n"
+                        "PlaceNormalPos.Right=400\r\n"
+                        "PlaceNormalPos.Bottom=170\r\n"));
+}
+
+void TestPlacement::loadWithoutSectionChangesNothing()
+{
+    QVERIFY(WritePrivateProfileString("TOtherForm", "PlaceNormalPos.Left", "5", IniFileName()));
+    TFormProbe form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    LoadWindowPlacement(&form);
+    QCOMPARE(form.frameGeometry(), QRect(100, 120, 300, 50));
+    QCOMPARE(form.windowState(), Qt::WindowNoState);
+}
+
+void TestPlacement::loadSingleKeys_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QRect>("frame");
+
+    // The form stands at left 100, top 120, right 400, bottom 170.
+    QTest::newRow("left only: the right edge stays")
+        << QByteArray("PlaceNormalPos.Left") << QByteArray("50") << QRect(50, 120, 350, 50);
+    QTest::newRow("right only") << QByteArray("PlaceNormalPos.Right") << QByteArray("500")
+                                << QRect(100, 120, 400, 50);
+    QTest::newRow("top in 0x notation")
+        << QByteArray("PlaceNormalPos.Top") << QByteArray("0x50") << QRect(100, 80, 300, 90);
+    QTest::newRow("top in $ notation")
+        << QByteArray("PlaceNormalPos.Top") << QByteArray("$50") << QRect(100, 80, 300, 90);
+    QTest::newRow("letters after the digits are ignored")
+        << QByteArray("PlaceNormalPos.Top") << QByteArray("80px") << QRect(100, 120, 300, 50);
+    QTest::newRow("empty value is ignored")
+        << QByteArray("PlaceNormalPos.Left") << QByteArray() << QRect(100, 120, 300, 50);
+    QTest::newRow("key in other case")
+        << QByteArray("placenormalpos.left") << QByteArray("50") << QRect(50, 120, 350, 50);
+}
+
+void TestPlacement::loadSingleKeys()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(QRect, frame);
+    setRaw(key, value);
+    TFormProbe form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    LoadWindowPlacement(&form);
+    QCOMPARE(form.frameGeometry(), frame);
+}
+
+void TestPlacement::absurdValuesKeepTheWindowUsable_data()
+{
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<QByteArray>("top");
+    QTest::addColumn<QByteArray>("right");
+    QTest::addColumn<QByteArray>("bottom");
+    QTest::addColumn<QRect>("frame"); // empty: only usable, anywhere
+
+    QTest::newRow("zero size") << QByteArray("10") << QByteArray("10") << QByteArray("10")
+                               << QByteArray("10") << QRect(10, 10, 250, 35);
+    QTest::newRow("negative size") << QByteArray("300") << QByteArray("300") << QByteArray("-500")
+                                   << QByteArray("-500") << QRect(300, 300, 250, 35);
+    QTest::newRow("right at 2^31 - 1")
+        << QByteArray("0") << QByteArray("0") << QByteArray("2147483647")
+        << QByteArray("2147483647") << QRect();
+    QTest::newRow("left at -2^31") << QByteArray("-2147483648") << QByteArray("-2147483648")
+                                   << QByteArray("400") << QByteArray("170") << QRect();
+    QTest::newRow("left at 2^31 - 1, right wrapped")
+        << QByteArray("2147483647") << QByteArray("0") << QByteArray("-2147483648")
+        << QByteArray("50") << QRect();
+    QTest::newRow("all ones in hex")
+        << QByteArray("0xFFFFFFFF") << QByteArray("0xFFFFFFFF") << QByteArray("0xFFFFFFFF")
+        << QByteArray("0xFFFFFFFF") << QRect();
+    QTest::newRow("off every screen: moved onto the nearest")
+        << QByteArray("5000") << QByteArray("100") << QByteArray("5300") << QByteArray("150")
+        << QRect();
+    QTest::newRow("partly visible: left alone")
+        << QByteArray("700") << QByteArray("-20") << QByteArray("1000") << QByteArray("30")
+        << QRect(700, -20, 300, 50);
+}
+
+void TestPlacement::absurdValuesKeepTheWindowUsable()
+{
+    QFETCH(QByteArray, left);
+    QFETCH(QByteArray, top);
+    QFETCH(QByteArray, right);
+    QFETCH(QByteArray, bottom);
+    QFETCH(QRect, frame);
+    setRaw("PlaceNormalPos.Left", left);
+    setRaw("PlaceNormalPos.Top", top);
+    setRaw("PlaceNormalPos.Right", right);
+    setRaw("PlaceNormalPos.Bottom", bottom);
+    TFormProbe form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    LoadWindowPlacement(&form);
+
+    QVERIFY(form.isVisible());
+    QVERIFY(form.width() >= form.minimumWidth());
+    QVERIFY(form.height() >= form.minimumHeight());
+    QVERIFY2(onSomeScreen(form.frameGeometry()), "the window was placed off every screen");
+    if (!frame.isNull())
+        QCOMPARE(form.frameGeometry(), frame);
+}
+
+void TestPlacement::showState_data()
+{
+    QTest::addColumn<QByteArray>("showCmd");
+    QTest::addColumn<QByteArray>("flags");
+    QTest::addColumn<int>("state");
+    QTest::newRow("normal") << QByteArray("1") << QByteArray("0") << int(Qt::WindowNoState);
+    QTest::newRow("minimised") << QByteArray("2") << QByteArray("0") << int(Qt::WindowMinimized);
+    QTest::newRow("maximised") << QByteArray("3") << QByteArray("0") << int(Qt::WindowMaximized);
+    QTest::newRow("minimised, restores maximised")
+        << QByteArray("2") << QByteArray("2") << int(Qt::WindowMinimized | Qt::WindowMaximized);
+    QTest::newRow("hidden shows normal")
+        << QByteArray("0") << QByteArray("0") << int(Qt::WindowNoState);
+    QTest::newRow("unknown shows normal")
+        << QByteArray("99") << QByteArray("0") << int(Qt::WindowNoState);
+}
+
+void TestPlacement::showState()
+{
+    QFETCH(QByteArray, showCmd);
+    QFETCH(QByteArray, flags);
+    QFETCH(int, state);
+    setRaw("PlaceFlags", flags);
+    setRaw("PlaceShowCmd", showCmd);
+    TFormProbe form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    LoadWindowPlacement(&form);
+    QCOMPARE(int(form.windowState() & ~Qt::WindowActive), state);
+    QVERIFY(form.isVisible());
+    // The restored rectangle is kept whatever the state.
+    const WINDOWPLACEMENT wp = placementOf(form);
+    QCOMPARE(wp.rcNormalPosition.left, 100);
+    QCOMPARE(wp.rcNormalPosition.bottom, 170);
+}
+
+void TestPlacement::saveThenLoadIsTheIdentity_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("framed");
+    QTest::addColumn<bool>("shownBeforeLoad");
+    QTest::newRow("normal") << int(Qt::WindowNoState) << false << true;
+    QTest::newRow("maximised") << int(Qt::WindowMaximized) << false << true;
+    QTest::newRow("minimised") << int(Qt::WindowMinimized) << false << true;
+    QTest::newRow("normal, loaded before the window is shown")
+        << int(Qt::WindowNoState) << false << false;
+    QTest::newRow("maximised, loaded before the window is shown")
+        << int(Qt::WindowMaximized) << false << false;
+    // With a frame the record holds the outer rectangle, the window its client area.
+    QTest::newRow("framed, normal") << int(Qt::WindowNoState) << true << true;
+    QTest::newRow("framed, maximised") << int(Qt::WindowMaximized) << true << true;
+}
+
+void TestPlacement::saveThenLoadIsTheIdentity()
+{
+    QFETCH(int, state);
+    QFETCH(bool, framed);
+    QFETCH(bool, shownBeforeLoad);
+    WINDOWPLACEMENT saved;
+    QByteArray firstSave;
+    QRect frame;
+    {
+        TFormProbe form(framed);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.move(40, 60);
+        form.resize(333, 44);
+        frame = form.frameGeometry();
+        form.setWindowState(Qt::WindowStates(state));
+        saved = placementOf(form);
+        SaveWindowPlacement(&form);
+        firstSave = iniContent();
+    }
+    QCOMPARE(frame.topLeft(), QPoint(40, 60));
+    QCOMPARE(saved.rcNormalPosition.left, frame.left());
+    QCOMPARE(saved.rcNormalPosition.top, frame.top());
+    QCOMPARE(saved.rcNormalPosition.right, frame.left() + frame.width());
+    QCOMPARE(saved.rcNormalPosition.bottom, frame.top() + frame.height());
+
+    TFormProbe form(framed);
+    if (shownBeforeLoad) {
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+    }
+    LoadWindowPlacement(&form);
+    if (!shownBeforeLoad) {
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+    }
+    const WINDOWPLACEMENT loaded = placementOf(form);
+    QCOMPARE(loaded.showCmd, saved.showCmd);
+    QCOMPARE(loaded.flags, saved.flags);
+    QCOMPARE(loaded.rcNormalPosition.left, saved.rcNormalPosition.left);
+    QCOMPARE(loaded.rcNormalPosition.top, saved.rcNormalPosition.top);
+    QCOMPARE(loaded.rcNormalPosition.right, saved.rcNormalPosition.right);
+    QCOMPARE(loaded.rcNormalPosition.bottom, saved.rcNormalPosition.bottom);
+    SaveWindowPlacement(&form);
+    QCOMPARE(iniContent(), firstSave);
+
+    form.setWindowState(Qt::WindowNoState);
+    QTRY_COMPARE(form.frameGeometry(), frame);
+}
+
+void TestPlacement::refusedSaveThrows()
+{
+    QVERIFY(QDir().mkdir(IniFileName()));
+    TFormProbe form;
+    try {
+        SaveWindowPlacement(&form);
+        QFAIL("no exception");
+    } catch (const EIniFileError& error) {
+        QCOMPARE(error.message(), QString::fromUtf8("%1 に書き込めません").arg(IniFileName()));
+    }
+}
+
+QTEST_MAIN(TestPlacement)
+#include "tst_placement.moc"
