@@ -1,0 +1,789 @@
+// The scroll engine driven tick by tick: where the labels stand and what they show after each
+// tick in every mode, the reset, the random passes and the mode commands.
+#include "pimmain_fixture.h"
+
+#include "text/sjis.h"
+
+#include <QAction>
+#include <functional>
+
+using namespace PimMainTesting;
+
+class TstPimMainEngine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { createForms(); }
+    void cleanup() { destroyForms(); }
+
+    void stringModeOneLine_data();
+    void stringModeOneLine();
+    void stringModeEmptyLineBetween_data();
+    void stringModeEmptyLineBetween();
+    void characterFlight_data();
+    void characterFlight();
+    void joinsExactlyAtItsPlace_data();
+    void joinsExactlyAtItsPlace();
+    void spacesJoinAtOnce_data();
+    void spacesJoinAtOnce();
+    void revealOneCharacterPerTick_data();
+    void revealOneCharacterPerTick();
+    void longLineCutInsideCharacter();
+    void ampersandTravels();
+    void unknownModeMovesNothing();
+    void emptyList_data();
+    void emptyList();
+    void panelWithoutArea_data();
+    void panelWithoutArea();
+    void stringModeKeepsItsCopy();
+    void shortenedLineEnds_data();
+    void shortenedLineEnds();
+    void grownLineEnds();
+    void resetGivesLettering_data();
+    void resetGivesLettering();
+    void resetRestoresStep_data();
+    void resetRestoresStep();
+    void randomPasses_data();
+    void randomPasses();
+    void randomWaitsForLines();
+    void randomRedrawsOnce();
+    void randomSwitchProcessesNoEvents();
+    void modeCommands_data();
+    void modeCommands();
+};
+
+void TstPimMainEngine::stringModeOneLine_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("stepIsExtent"); // the line's far end lands exactly on the edge
+    QTest::newRow("mode 0, horizontal") << 0 << false;
+    QTest::newRow("mode 3, vertical") << 3 << false;
+    QTest::newRow("mode 0, ends on the edge") << 0 << true;
+    QTest::newRow("mode 3, ends on the edge") << 3 << true;
+}
+
+void TstPimMainEngine::stringModeOneLine()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, stepIsExtent);
+    const bool horizontal = mode == 0;
+    setMessageLines({"Hello"});
+    startInMode(mode);
+
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    const Edges e = panel();
+    QCOMPARE(str->Left(), e.left);
+    QCOMPARE(str->Top(), e.top);
+    QCOMPARE(str->Caption(), QByteArray("Hello"));
+    QVERIFY(!FormPimMain->LabelMsgChr->isVisible());
+
+    const int extent = horizontal ? str->Width() : str->Height();
+    const int step = stepIsExtent ? extent : 8;
+    FormPimMain->ScrStep = step;
+    const int start = horizontal ? e.left : e.top;
+    const int reenter = horizontal ? e.right : e.bottom;
+    int pos = start;
+    int jumps = 0;
+    for (int i = 0; i < 1000 && jumps < 2; ++i) {
+        tick();
+        pos -= step;
+        if (pos + extent < start) {
+            pos = reenter;
+            ++jumps;
+        }
+        QCOMPARE(horizontal ? str->Left() : str->Top(), pos);
+        QCOMPARE(horizontal ? str->Top() : str->Left(), horizontal ? e.top : e.left);
+        QCOMPARE(str->Caption(), QByteArray("Hello"));
+        QCOMPARE(FormPimMain->LineIndex, 0);
+        QCOMPARE(FormPimMain->DelayCount, -1);
+    }
+    QCOMPARE(jumps, 2);
+}
+
+void TstPimMainEngine::stringModeEmptyLineBetween_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("mode 0, horizontal") << 0;
+    QTest::newRow("mode 3, vertical") << 3;
+}
+
+void TstPimMainEngine::stringModeEmptyLineBetween()
+{
+    QFETCH(int, mode);
+    const bool horizontal = mode == 0;
+    setMessageLines({"A", "", "B"});
+    startInMode(mode);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    const Edges e = panel();
+    QCOMPARE(FormPimMain->LineIndex, 1);
+
+    int ticks = 0;
+    while (str->Caption() == "A" && ticks < 1000) {
+        tick();
+        ++ticks;
+    }
+    // A has left: the empty line stands at the far edge and shows nothing.
+    QCOMPARE(str->Caption(), QByteArray());
+    QCOMPARE(horizontal ? str->Left() : str->Top(), horizontal ? e.right : e.bottom);
+    QCOMPARE(FormPimMain->LineIndex, 2);
+
+    // It passes in one tick; B enters from the far edge.
+    tick();
+    QCOMPARE(str->Caption(), QByteArray("B"));
+    QCOMPARE(horizontal ? str->Left() : str->Top(), horizontal ? e.right : e.bottom);
+    QCOMPARE(FormPimMain->LineIndex, 0);
+    tick();
+    QCOMPARE(horizontal ? str->Left() : str->Top(), (horizontal ? e.right : e.bottom) - 8);
+}
+
+void TstPimMainEngine::characterFlight_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("mode 1, from the right") << 1;
+    QTest::newRow("mode 4, from below") << 4;
+}
+
+// The line "A B": A flies in and joins, the space joins in the next tick, then B flies.
+void TstPimMainEngine::characterFlight()
+{
+    QFETCH(int, mode);
+    const bool horizontal = mode == 1;
+    setMessageLines({"A B"});
+    startInMode(mode);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    THSLabel* chr = FormPimMain->LabelMsgChr;
+    const Edges e = panel();
+
+    QCOMPARE(str->Caption(), QByteArray());
+    QCOMPARE(str->Left(), e.left);
+    QCOMPARE(str->Top(), e.top);
+    QCOMPARE(chr->Caption(), QByteArray("A"));
+    QVERIFY(chr->isVisibleTo(FormPimMain));
+    QCOMPARE(FormPimMain->ChrCount, 3);
+    QCOMPARE(FormPimMain->ChrShown, 1);
+    QCOMPARE(FormPimMain->BytePos, 2);
+    if (horizontal) {
+        QCOMPARE(chr->Left(), e.right);
+        QCOMPARE(chr->Top(), e.top);
+    } else {
+        QCOMPARE(chr->Left(), e.left);
+        QCOMPARE(chr->Top(), e.bottom);
+    }
+
+    // One flight: the character moves 8 px per tick and joins once it reaches the target.
+    auto fly = [&](const QByteArray& before, const QByteArray& after) {
+        const int target = horizontal ? rightOf(str) : str->Top();
+        int pos = horizontal ? e.right : e.bottom;
+        for (int i = 0; i < 1000; ++i) {
+            tick();
+            pos -= 8;
+            if (pos <= target)
+                break;
+            QCOMPARE(horizontal ? chr->Left() : chr->Top(), pos);
+            QCOMPARE(str->Caption(), before);
+        }
+        QCOMPARE(str->Caption(), after);
+        if (horizontal) {
+            QCOMPARE(chr->Left(), e.right);
+        } else {
+            QCOMPARE(chr->Top(), e.bottom);
+            QCOMPARE(chr->Left(), rightOf(str));
+        }
+    };
+
+    fly("", "A");
+    QCOMPARE(chr->Caption(), QByteArray(" "));
+    QCOMPARE(FormPimMain->DelayCount, -1);
+
+    tick();
+    QCOMPARE(str->Caption(), QByteArray("A "));
+    QCOMPARE(chr->Caption(), QByteArray("B"));
+    QCOMPARE(horizontal ? chr->Left() : chr->Top(), horizontal ? e.right : e.bottom);
+
+    fly("A ", "A B");
+    QCOMPARE(FormPimMain->ChrShown, 3);
+    QCOMPARE(FormPimMain->DelayCount, 0);
+    QCOMPARE(chr->Caption(), QByteArray("B")); // kept, out of sight
+
+    // No pause set: the next tick starts the line again and A is on its way.
+    tick();
+    QCOMPARE(FormPimMain->DelayCount, -1);
+    QCOMPARE(str->Caption(), QByteArray());
+    QCOMPARE(chr->Caption(), QByteArray("A"));
+    QCOMPARE(FormPimMain->ChrShown, 1);
+    QCOMPARE(FormPimMain->LineIndex, 0);
+    if (horizontal)
+        QCOMPARE(chr->Left(), e.right - 8);
+    else
+        QCOMPARE(chr->Top(), e.bottom - 8);
+}
+
+// A character whose step brings it exactly onto its place joins in that tick.
+void TstPimMainEngine::joinsExactlyAtItsPlace()
+{
+    QFETCH(int, mode);
+    QFETCH(int, beyond);
+    const bool horizontal = mode == 1;
+    setMessageLines({"AB"});
+    startInMode(mode);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    THSLabel* chr = FormPimMain->LabelMsgChr;
+    const int distance = horizontal ? chr->Left() - rightOf(str) : chr->Top() - str->Top();
+    FormPimMain->ScrStep = distance + beyond;
+    tick();
+    QCOMPARE(str->Caption(), beyond < 0 ? QByteArray() : QByteArray("A"));
+    QCOMPARE(chr->Caption(), beyond < 0 ? QByteArray("A") : QByteArray("B"));
+}
+
+void TstPimMainEngine::joinsExactlyAtItsPlace_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("beyond");
+    QTest::newRow("mode 1, one pixel short") << 1 << -1;
+    QTest::newRow("mode 1, exactly") << 1 << 0;
+    QTest::newRow("mode 4, one pixel short") << 4 << -1;
+    QTest::newRow("mode 4, exactly") << 4 << 0;
+}
+
+void TstPimMainEngine::spacesJoinAtOnce_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("chars");
+    QTest::newRow("mode 1, three spaces") << 1 << QByteArray("   ") << 3;
+    QTest::newRow("mode 4, three spaces") << 4 << QByteArray("   ") << 3;
+    QTest::newRow("mode 1, full-width and half-width") << 1 << QByteArray("\x81\x40 \x81\x40") << 3;
+    QTest::newRow("mode 4, full-width and half-width") << 4 << QByteArray("\x81\x40 \x81\x40") << 3;
+}
+
+void TstPimMainEngine::spacesJoinAtOnce()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, line);
+    QFETCH(int, chars);
+    setMessageLines({line});
+    startInMode(mode);
+    // Each space, placed where it joins, costs exactly one tick.
+    for (int i = 1; i <= chars; ++i) {
+        tick();
+        QCOMPARE(CountChars(FormPimMain->LabelMsgStr->Caption()), i);
+        QCOMPARE(FormPimMain->DelayCount, i == chars ? 0 : -1);
+    }
+    QCOMPARE(FormPimMain->LabelMsgStr->Caption(), line);
+}
+
+void TstPimMainEngine::revealOneCharacterPerTick_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QList<QByteArray>>("reveals");
+    QTest::addColumn<int>("chrCount");
+    QTest::newRow("two spaces") << QByteArray("A  B") << QList<QByteArray> {"A", "A  B"} << 4;
+    QTest::newRow("full-width space") << QByteArray("A\x81\x40"
+                                                    "B")
+                                      << QList<QByteArray> {"A",
+                                                            "A\x81\x40"
+                                                            "B"}
+                                      << 3;
+    const QByteArray a = sjis("あ"), i = sjis("い"), u = sjis("う");
+    QTest::newRow("double-byte") << a + i + u << QList<QByteArray> {a, a + i, a + i + u} << 3;
+    QTest::newRow("lone final lead byte")
+        << QByteArray("ab\x82") << QList<QByteArray> {"a", "ab", "ab\x82"} << 3;
+    QTest::newRow("only spaces") << QByteArray("   ") << QList<QByteArray> {"   "} << 3;
+    QTest::newRow("trailing spaces") << QByteArray("A  ") << QList<QByteArray> {"A", "A  "} << 3;
+    QTest::newRow("ampersands") << QByteArray("A&&B")
+                                << QList<QByteArray> {"A", "A&", "A&&", "A&&B"} << 4;
+    QTest::newRow("empty line") << QByteArray() << QList<QByteArray> {""} << 0;
+}
+
+void TstPimMainEngine::revealOneCharacterPerTick()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QList<QByteArray>, reveals);
+    QFETCH(int, chrCount);
+    setMessageLines({line, "Z"});
+    startInMode(2);
+    const Edges e = panel();
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    QCOMPARE(FormPimMain->ChrCount, chrCount);
+    QCOMPARE(str->Caption(), QByteArray());
+    QVERIFY(!FormPimMain->LabelMsgChr->isVisible());
+
+    for (int n = 0; n < reveals.size(); ++n) {
+        tick();
+        QCOMPARE(str->Caption(), reveals.at(n));
+        QCOMPARE(FormPimMain->DelayCount, n == reveals.size() - 1 ? 0 : -1);
+        QCOMPARE(str->Left(), e.left);
+        QCOMPARE(str->Top(), e.top);
+    }
+    tick();
+    QCOMPARE(str->Caption(), QByteArray("Z"));
+    QCOMPARE(FormPimMain->LineIndex, 1);
+    QCOMPARE(FormPimMain->ChrCount, 1);
+}
+
+// A line longer than 4,096 bytes is seen cut, here inside a double-byte character, so that it
+// ends in a lone lead byte.
+void TstPimMainEngine::longLineCutInsideCharacter()
+{
+    QByteArray line = "a";
+    for (int n = 0; n < 2048; ++n)
+        line += sjis("あ");
+    QCOMPARE(line.size(), 4097);
+    setMessageLines({line, "Z"});
+    startInMode(2);
+    QCOMPARE(FormPimMain->ChrCount, 2049);
+    for (int n = 1; n < 2049; ++n) {
+        tick();
+        QCOMPARE(FormPimMain->DelayCount, -1);
+    }
+    QCOMPARE(FormPimMain->LabelMsgStr->Caption(), line.left(4095));
+    tick();
+    QCOMPARE(FormPimMain->LabelMsgStr->Caption(), line.left(4096));
+    QCOMPARE(FormPimMain->DelayCount, 0);
+
+    // The whole line moves in mode 0 like any other.
+    startInMode(0);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    QCOMPARE(str->Caption(), line.left(4096));
+    QVERIFY(str->Width() > 1000);
+    tick(3);
+    QCOMPARE(str->Left(), panel().left - 24);
+}
+
+void TstPimMainEngine::ampersandTravels()
+{
+    setMessageLines({"&"});
+    startInMode(1);
+    THSLabel* chr = FormPimMain->LabelMsgChr;
+    QCOMPARE(chr->Caption(), QByteArray("&"));
+    // Alone it measures as an underlined space, but it is no space: it flies.
+    QCOMPARE(chr->Width(), spaceWidth());
+    tick();
+    QCOMPARE(chr->Left(), panel().right - 8);
+    QCOMPARE(FormPimMain->LabelMsgStr->Caption(), QByteArray());
+}
+
+void TstPimMainEngine::unknownModeMovesNothing()
+{
+    setMessageLines({"L0", "L1"});
+    startInMode(7);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    const Edges e = panel();
+    tick(50);
+    QCOMPARE(FormPimMain->ScrMode, 7);
+    QCOMPARE(str->Caption(), QByteArray("L0"));
+    QCOMPARE(str->Left(), e.left);
+    QCOMPARE(str->Top(), e.top);
+    QCOMPARE(FormPimMain->LineIndex, 1);
+}
+
+void TstPimMainEngine::emptyList_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode : {0, 1, 2, 3, 4, 7})
+        QTest::addRow("mode %d", mode) << mode;
+}
+
+void TstPimMainEngine::emptyList()
+{
+    QFETCH(int, mode);
+    setMessages({});
+    QCOMPARE(FormPimSet->MessageCount(), 0);
+    startInMode(mode);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    const Edges e = panel();
+    for (int n = 0; n < 200; ++n) {
+        tick();
+        QCOMPARE(str->Caption(), QByteArray());
+        QCOMPARE(FormPimMain->LineIndex, 0);
+        if (mode == 0)
+            QCOMPARE(str->Left(), e.right);
+        if (mode == 3)
+            QCOMPARE(str->Top(), e.bottom);
+        if (mode == 1 || mode == 2 || mode == 4)
+            QCOMPARE(FormPimMain->DelayCount, 0); // each tick an empty line, complete at once
+    }
+}
+
+void TstPimMainEngine::panelWithoutArea_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("size");
+    for (int mode = 0; mode <= 4; ++mode) {
+        QTest::addRow("mode %d, no width", mode) << mode << QSize(0, 40);
+        QTest::addRow("mode %d, no height", mode) << mode << QSize(200, 0);
+    }
+}
+
+void TstPimMainEngine::panelWithoutArea()
+{
+    QFETCH(int, mode);
+    QFETCH(QSize, size);
+    setMessageLines({"A B", "C"});
+    FormPimMain->PanelMsg->resize(size);
+    startInMode(mode);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    THSLabel* chr = FormPimMain->LabelMsgChr;
+    const QRect strBefore = str->geometry();
+    const QRect chrBefore = chr->geometry();
+    const QByteArray captionBefore = str->Caption();
+    tick(100);
+    QCOMPARE(str->geometry(), strBefore);
+    QCOMPARE(chr->geometry(), chrBefore);
+    QCOMPARE(str->Caption(), captionBefore);
+    QCOMPARE(FormPimMain->DelayCount, -1);
+
+    // Given room again, the display goes on.
+    FormPimMain->PanelMsg->resize(200, 40);
+    tick(100);
+    QVERIFY(str->geometry() != strBefore || chr->geometry() != chrBefore
+            || str->Caption() != captionBefore);
+}
+
+void TstPimMainEngine::stringModeKeepsItsCopy()
+{
+    setMessageLines({"Hello", "World"});
+    startInMode(0);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    setMessageLines({"Other", "Lines"});
+    tick();
+    QCOMPARE(str->Caption(), QByteArray("Hello"));
+    for (int n = 0; n < 1000 && str->Caption() == "Hello"; ++n)
+        tick();
+    // The next line is taken from the list as it is now.
+    QCOMPARE(str->Caption(), QByteArray("Lines"));
+}
+
+void TstPimMainEngine::shortenedLineEnds_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<QByteArray>>("shortened");
+    QTest::newRow("mode 1, cut") << 1 << QList<QByteArray> {"A"};
+    QTest::newRow("mode 2, cut") << 2 << QList<QByteArray> {"A"};
+    QTest::newRow("mode 4, cut") << 4 << QList<QByteArray> {"A"};
+    QTest::newRow("mode 1, list emptied") << 1 << QList<QByteArray> {};
+    QTest::newRow("mode 2, list emptied") << 2 << QList<QByteArray> {};
+}
+
+// A line shortened while it is being built runs out of characters before ChrCount; it must
+// still end, and the display goes on with the next line.
+void TstPimMainEngine::shortenedLineEnds()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<QByteArray>, shortened);
+    setMessageLines({"ABCD"});
+    startInMode(mode);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    for (int n = 0; n < 1000 && str->Caption().isEmpty(); ++n)
+        tick();
+    QCOMPARE(str->Caption(), QByteArray("A"));
+
+    setMessageLines(shortened);
+    int n = 0;
+    for (; n < 1000 && FormPimMain->DelayCount < 0; ++n)
+        tick();
+    QVERIFY2(n < 1000, "the shortened line never ended");
+    QCOMPARE(FormPimMain->ChrCount, 4);
+    QVERIFY(FormPimMain->ChrShown < 4);
+
+    // The next tick takes up the next line as the list holds it now.
+    tick();
+    QCOMPARE(FormPimMain->ChrCount, shortened.isEmpty() ? 0 : 1);
+    QCOMPARE(FormPimMain->LineIndex, 0);
+}
+
+void TstPimMainEngine::grownLineEnds()
+{
+    setMessageLines({"A B"});
+    startInMode(2);
+    tick();
+    QCOMPARE(FormPimMain->LabelMsgStr->Caption(), QByteArray("A"));
+    setMessageLines({"A    B C"});
+    tick();
+    QCOMPARE(FormPimMain->LabelMsgStr->Caption(), QByteArray("A    B"));
+    QCOMPARE(FormPimMain->ChrCount, 3);
+    QCOMPARE(FormPimMain->DelayCount, 0);
+}
+
+void TstPimMainEngine::resetGivesLettering_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("shadow");
+    QTest::addColumn<bool>("shadowDown");
+    QTest::addColumn<int>("shadowColor");
+    QTest::newRow("mode 1, sunken red") << 1 << true << true << 0x0000FF;
+    QTest::newRow("mode 1, raised white") << 1 << true << false << 0xFFFFFF;
+    QTest::newRow("mode 4, sunken blue") << 4 << true << true << 0xFF0000;
+    QTest::newRow("mode 4, no shadow") << 4 << false << false << 0x00FF00;
+}
+
+void TstPimMainEngine::resetGivesLettering()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, shadow);
+    QFETCH(bool, shadowDown);
+    QFETCH(int, shadowColor);
+
+    TFont font(ScreenPixelsPerInch());
+    font.SetName(sjis("ＭＳ 明朝"));
+    font.Height = -23;
+    font.Color = 0x123456;
+    font.Style = fsBold | fsItalic;
+    SaveMsgFont(font);
+    THSLabel lettering;
+    lettering.SetShadow(shadow);
+    lettering.SetShadowdown(shadowDown);
+    lettering.SetShadowColor(shadowColor);
+    Save3DLabel(lettering);
+
+    setMessageLines({"AB"});
+    startInMode(mode);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    THSLabel* chr = FormPimMain->LabelMsgChr;
+    TFont loaded(ScreenPixelsPerInch());
+    LoadMsgFont(loaded);
+    QCOMPARE(str->Font(), loaded);
+    QCOMPARE(chr->Font(), loaded);
+    QCOMPARE(str->Shadow(), shadow);
+    QCOMPARE(str->Shadowdown(), shadowDown);
+    QCOMPARE(str->ShadowColor(), shadowColor);
+    QCOMPARE(chr->Shadow(), shadow);
+    QCOMPARE(chr->Shadowdown(), shadowDown);
+    QCOMPARE(chr->ShadowColor(), shadowColor);
+    QCOMPARE(chr->Transparent(), str->Transparent());
+    QVERIFY(chr->Transparent());
+}
+
+void TstPimMainEngine::resetRestoresStep_data()
+{
+    QTest::addColumn<int>("scrintdot");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("upEnabled");
+    QTest::addColumn<bool>("downEnabled");
+    QTest::newRow("0 becomes 1") << 0 << 1 << true << false;
+    QTest::newRow("negative becomes 1") << -40 << 1 << true << false;
+    QTest::newRow("1") << 1 << 1 << true << false;
+    QTest::newRow("7") << 7 << 7 << true << true;
+    QTest::newRow("100") << 100 << 100 << false << true;
+    QTest::newRow("150 becomes 100") << 150 << 100 << false << true;
+}
+
+// The reset reads SCRINTDOT into 1..100 and rewrites the hints and the buttons with it.
+void TstPimMainEngine::resetRestoresStep()
+{
+    QFETCH(int, scrintdot);
+    QFETCH(int, step);
+    QFETCH(bool, upEnabled);
+    QFETCH(bool, downEnabled);
+    WriteSCRINTDOT(scrintdot);
+    FormPimMain->ScrStep = 42;
+    reset();
+    QCOMPARE(FormPimMain->ScrStep, step);
+    QCOMPARE(FormPimMain->SpeedBtnUp->Hint(), QStringLiteral("ｽｸﾛｰﾙ速度を上げる[%1]").arg(step));
+    QCOMPARE(FormPimMain->SpeedBtnDown->Hint(), QStringLiteral("ｽｸﾛｰﾙ速度を下げる[%1]").arg(step));
+    QCOMPARE(FormPimMain->SpeedBtnUp->isEnabled(), upEnabled);
+    QCOMPARE(FormPimMain->SpeedBtnDown->isEnabled(), downEnabled);
+    QVERIFY(!FormPimMain->SpeedBtnReset->isEnabled());
+    QCOMPARE(FormPimMain->SpeedBtnStartStop->Caption(), QStringLiteral("S&TART"));
+    QCOMPARE(Application::Title(), FormPimMain->SavedTitle);
+}
+
+void TstPimMainEngine::randomPasses_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::newRow("three lines") << QList<QByteArray> {"L0", "L1", "L2"};
+    QTest::newRow("one line") << QList<QByteArray> {"L0"};
+}
+
+// Every pass of random mode shows each line once, from line 0; the tick after a pass draws a
+// new mode, resets and starts the display again. The step set by the buttons stays.
+void TstPimMainEngine::randomPasses()
+{
+    QFETCH(QList<QByteArray>, lines);
+    TFormPimMain::SeedRandom(20240611);
+    setMessageLines(lines);
+    FormPimMain->ItemScrRandomClick(nullptr);
+    QVERIFY(FormPimMain->RandomMode);
+    QVERIFY(!FormPimMain->RandomArmed);
+    QCOMPARE(ReadSCRRDM(), 1);
+    startStop();
+    FormPimMain->SpeedBtnUpClick(nullptr);
+    QCOMPARE(FormPimMain->ScrStep, 10);
+
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    QSet<int> modes;
+    for (int pass = 0; pass < 10; ++pass) {
+        tick();
+        const int mode = FormPimMain->ScrMode;
+        QVERIFY(mode >= 0 && mode <= 4);
+        modes << mode;
+        QVERIFY(FormPimMain->RandomArmed);
+        QVERIFY(running());
+        QVERIFY(scrollTimerOn());
+        QCOMPARE(FormPimMain->ScrStep, 10);
+
+        const bool stringMode = mode == 0 || mode == 3;
+        QList<QByteArray> shown;
+        if (stringMode)
+            shown << str->Caption(); // the first line stands at rest after the reset
+        int n = 0;
+        for (; n < 100000 && FormPimMain->RandomArmed; ++n) {
+            const int before = mode == 0 ? str->Left() : str->Top();
+            const int delayBefore = FormPimMain->DelayCount;
+            tick();
+            QCOMPARE(FormPimMain->ScrMode, mode);
+            const int after = mode == 0 ? str->Left() : str->Top();
+            if (stringMode && after > before)
+                shown << str->Caption(); // a line entered at the far edge
+            if (!stringMode && delayBefore < 0 && FormPimMain->DelayCount == 0)
+                shown << str->Caption(); // a line is complete
+        }
+        QVERIFY(n < 100000);
+        QCOMPARE(shown, lines);
+        QCOMPARE(FormPimMain->ScrMode, mode);
+    }
+    QVERIFY(modes.size() > 1);
+    QCOMPARE(ReadSCRMODE(), 0); // the drawn modes are not written
+
+    reset();
+    QCOMPARE(FormPimMain->ScrStep, 8);
+}
+
+void TstPimMainEngine::randomWaitsForLines()
+{
+    setMessages({});
+    FormPimMain->ScrMode = 2;
+    FormPimMain->ItemScrRandomClick(nullptr);
+    startStop();
+    tick(20);
+    QCOMPARE(FormPimMain->ScrMode, 2);
+    QVERIFY(!FormPimMain->RandomArmed);
+    QCOMPARE(FormPimMain->DelayCount, 0); // mode 2 goes on with empty lines
+
+    setMessageLines({"X"});
+    tick();
+    QVERIFY(FormPimMain->RandomArmed);
+    QVERIFY(running());
+}
+
+// A draw equal to the previous mode is drawn once more and then kept: with uniform draws a
+// repeat comes about once in 25 switches instead of once in 5.
+void TstPimMainEngine::randomRedrawsOnce()
+{
+    TFormPimMain::SeedRandom(99);
+    setMessageLines({"X"});
+    FormPimMain->RandomMode = true;
+    int repeats = 0;
+    QList<int> perMode(5, 0);
+    const int switches = 500;
+    for (int n = 0; n < switches; ++n) {
+        const int previous = FormPimMain->ScrMode;
+        FormPimMain->RandomArmed = false;
+        QVERIFY(FormPimMain->RandomModeSwitch());
+        QVERIFY(FormPimMain->RandomArmed);
+        if (FormPimMain->ScrMode == previous)
+            ++repeats;
+        ++perMode[FormPimMain->ScrMode];
+    }
+    QVERIFY2(repeats > 0 && repeats < 50, qPrintable(QString::number(repeats)));
+    for (int count : perMode)
+        QVERIFY(count > switches / 10);
+}
+
+void TstPimMainEngine::randomSwitchProcessesNoEvents()
+{
+    setMessageLines({"X"});
+    FormPimMain->ItemScrRandomClick(nullptr);
+    startStop();
+    bool handled = false;
+    QMetaObject::invokeMethod(
+        FormPimMain, [&] { handled = true; }, Qt::QueuedConnection);
+    tick();
+    QVERIFY(FormPimMain->RandomArmed);
+    QVERIFY(!handled);
+    QCoreApplication::processEvents();
+    QVERIFY(handled);
+}
+
+void TstPimMainEngine::modeCommands_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("wasRunning");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("random");
+    QTest::addColumn<int>("storedMode");
+    QTest::addColumn<int>("storedRandom");
+    const char* names[] = {"H1", "H2", "H3", "V1", "V2", "Random"};
+    for (int command = 0; command < 6; ++command) {
+        for (bool wasRunning : {true, false}) {
+            const bool random = command == 5;
+            // SCRMODE holds 4 before; random mode leaves it and keeps ScrMode 0.
+            QTest::addRow("%s, %s", names[command], wasRunning ? "running" : "stopped")
+                << command << wasRunning << (random ? 0 : command) << random
+                << (random ? 4 : command) << (random ? 1 : 0);
+        }
+    }
+}
+
+void TstPimMainEngine::modeCommands()
+{
+    QFETCH(int, command);
+    QFETCH(bool, wasRunning);
+    QFETCH(int, mode);
+    QFETCH(bool, random);
+    QFETCH(int, storedMode);
+    QFETCH(int, storedRandom);
+
+    WriteSCRMODE(4);
+    WriteSCRRDM(random ? 0 : 1);
+    setMessageLines({"L0", "L1", "L2"});
+    startInMode(0);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    for (int n = 0; n < 1000 && str->Caption() == "L0"; ++n)
+        tick();
+    QCOMPARE(str->Caption(), QByteArray("L1"));
+    if (!wasRunning)
+        startStop();
+
+    TFormPimMain* f = FormPimMain;
+    const std::function<void()> commands[] = {
+        [f] { f->ItemScrH1Click(nullptr); }, [f] { f->ItemScrH2Click(nullptr); },
+        [f] { f->ItemScrH3Click(nullptr); }, [f] { f->ItemScrV1Click(nullptr); },
+        [f] { f->ItemScrV2Click(nullptr); }, [f] { f->ItemScrRandomClick(nullptr); },
+    };
+    QAction* items[]
+        = {f->ItemScrH1, f->ItemScrH2, f->ItemScrH3, f->ItemScrV1, f->ItemScrV2, f->ItemScrRandom};
+    commands[command]();
+
+    QCOMPARE(f->ScrMode, mode);
+    QCOMPARE(f->RandomMode, random);
+    QVERIFY(!f->RandomArmed);
+    for (int n = 0; n < 6; ++n)
+        QCOMPARE(items[n]->isChecked(), n == command);
+    QCOMPARE(ReadSCRMODE(), storedMode);
+    QCOMPARE(ReadSCRRDM(), storedRandom);
+
+    // Restarted from line 0 in the new mode, or left reset.
+    QCOMPARE(running(), wasRunning);
+    QCOMPARE(scrollTimerOn(), wasRunning);
+    QVERIFY(!pauseTimerOn());
+    QCOMPARE(f->SpeedBtnReset->isEnabled(), wasRunning);
+    QCOMPARE(Application::Title(),
+             wasRunning ? f->SavedTitle + QStringLiteral(" [実行中]") : f->SavedTitle);
+    const Edges e = panel();
+    QCOMPARE(str->Left(), e.left);
+    QCOMPARE(str->Top(), e.top);
+    if (mode == 0 || mode == 3) {
+        QCOMPARE(str->Caption(), QByteArray("L0"));
+        QCOMPARE(f->LineIndex, 1);
+    } else {
+        QCOMPARE(str->Caption(), QByteArray());
+        QCOMPARE(f->LineIndex, 0);
+        QCOMPARE(f->ChrCount, 2);
+        QCOMPARE(f->ChrShown, mode == 2 ? 0 : 1);
+        if (mode != 2)
+            QCOMPARE(f->LabelMsgChr->Caption(), QByteArray("L"));
+    }
+}
+
+QTEST_MAIN(TstPimMainEngine)
+#include "tst_pimmain_engine.moc"
