@@ -1,0 +1,389 @@
+// The cost and the pace of the moving display. For every mode, a 40-byte and a 4,096-byte
+// line, and a 10 ms and a 150 ms period, it runs the real main window with the real scroll
+// timer and prints the CPU time per tick (paint included; the X server's share beside it when
+// an Xvfb for $DISPLAY is found), next to a floor: a bare widget that only moves one cached
+// label by the same step. Then it measures the real speed of mode 0 over a period against the
+// nominal step / period.
+//
+//   bench_engine [--ticks N] [--seconds S] [--speed-only] [--modes 0,1,...]
+//
+// --ticks: ticks measured per run (default 200); --seconds: length of the speed run (default
+// 10, try 60). Run it under Xvfb for figures that include the X server.
+
+#include "components/hslabel.h"
+#include "components/mmtimer.h"
+#include "dialogs/msgfile.h"
+#include "dialogs/pimset.h"
+#include "pimmain.h"
+#include "platform/application.h"
+#include "platform/font.h"
+#include "platform/panel.h"
+#include "settings/inisettings.h"
+#include "text/cp932.h"
+#include "text/sjis.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+double processCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The X server's CPU time, when $DISPLAY is served by an Xvfb of this machine.
+class XServerClock {
+public:
+    XServerClock()
+    {
+        const QByteArray display = qgetenv("DISPLAY");
+        if (display.isEmpty())
+            return;
+        const QString number = QString::fromLocal8Bit(display).section(u'.', 0, 0);
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool isPid = false;
+            entry.toInt(&isPid);
+            if (!isPid)
+                continue;
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+            if (!cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> args = cmdline.readAll().split('\0');
+            if (args.isEmpty() || !args.first().endsWith("Xvfb"))
+                continue;
+            for (const QByteArray& arg : args) {
+                if (QString::fromLocal8Bit(arg) == number) {
+                    m_pid = entry;
+                    return;
+                }
+            }
+        }
+    }
+
+    bool found() const { return !m_pid.isEmpty(); }
+
+    std::optional<double> seconds() const
+    {
+        if (m_pid.isEmpty())
+            return std::nullopt;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray text = stat.readAll();
+        // The fields after the command name in parentheses: utime and stime are 14 and 15.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13)
+            return std::nullopt;
+        const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
+        return ticks / double(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    QString m_pid;
+};
+
+struct Cost {
+    double perTickMs = 0; // this process
+    std::optional<double> xPerTickMs; // the X server
+};
+
+void settle()
+{
+    for (int n = 0; n < 5; ++n)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The tick counter of the run being measured; the tick that reaches the target ends it.
+struct TickCount {
+    int count = 0;
+    int target = 0;
+    QEventLoop* loop = nullptr;
+    void tick()
+    {
+        if (++count >= target && loop)
+            loop->quit();
+    }
+};
+TickCount g_ticks;
+
+// Runs the event loop until the given number of ticks came.
+Cost measure(const XServerClock& xclock, int ticks, const std::function<void()>& start,
+             const std::function<void()>& stop)
+{
+    QEventLoop loop;
+    g_ticks = TickCount {0, ticks, &loop};
+    const auto x0 = xclock.seconds();
+    const double cpu0 = processCpuSeconds();
+    start();
+    loop.exec();
+    stop();
+    const double cpu1 = processCpuSeconds();
+    const auto x1 = xclock.seconds();
+    g_ticks.loop = nullptr;
+    Cost cost;
+    cost.perTickMs = (cpu1 - cpu0) * 1000.0 / g_ticks.count;
+    if (x0 && x1)
+        cost.xPerTickMs = (*x1 - *x0) * 1000.0 / g_ticks.count;
+    return cost;
+}
+
+// The floor: a window of the same size whose only work per tick is to move one label that
+// shows a pre-rendered picture of the line.
+Cost measureFloor(const XServerClock& xclock, QSize size, const QFont& font, const QByteArray& line,
+                  int period, int step, int ticks)
+{
+    QWidget window;
+    window.setWindowFlag(Qt::FramelessWindowHint);
+    window.resize(size);
+    QLabel* label = new QLabel(&window);
+    const QString text = decodeCp932(line.left(200));
+    QPixmap picture(QFontMetrics(font).horizontalAdvance(text) + 2, QFontMetrics(font).height());
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setFont(font);
+        painter.drawText(picture.rect(), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+    label->setPixmap(picture);
+    label->resize(picture.size());
+    label->move(2, 2);
+    window.show();
+    settle();
+
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(period);
+    QObject::connect(&timer, &QTimer::timeout, label, [&] {
+        g_ticks.tick();
+        int x = label->x() - step;
+        if (x + label->width() < 2)
+            x = size.width();
+        label->move(x, label->y());
+    });
+    return measure(
+        xclock, ticks, [&] { timer.start(); }, [&] { timer.stop(); });
+}
+
+QByteArray lineOf(int bytes)
+{
+    // Mixed text: half-width letters and double-byte characters, cut at a character boundary
+    // and padded with a letter to the exact length.
+    const QByteArray pattern = "Pimmsg " + sjis("メッセージの表示 ") + "scrolls ";
+    QByteArray line;
+    while (line.size() < bytes)
+        line += pattern;
+    line.truncate(bytes);
+    int pos = 1;
+    while (pos <= line.size()) {
+        const CharAtResult c = CharAt(line, pos);
+        if (pos + c.length - 1 > bytes)
+            break;
+        pos += c.length;
+    }
+    line.truncate(pos - 1);
+    while (line.size() < bytes)
+        line += 'x';
+    return line;
+}
+
+void setMessages(const QByteArray& bytes)
+{
+    FormPimSet->MemoMsg->setPlainText(messageTextFromBytes(bytes));
+}
+
+// For a character mode, drive the engine directly to the middle of the line, so that the
+// measured ticks carry a long caption, as they do for most of a long line's showing.
+void advanceToMiddle()
+{
+    if (FormPimMain->ScrMode == 0 || FormPimMain->ScrMode == 3)
+        return;
+    const int half = FormPimMain->ChrCount / 2;
+    for (int n = 0; n < 10'000'000 && FormPimMain->ChrShown < half; ++n)
+        FormPimMain->MMTimerScrMsgTimer(nullptr, 0);
+}
+
+const char* verdict(bool ok)
+{
+    return ok ? "ok" : "MISSED";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TApplication app(argc, argv);
+    int ticks = 200;
+    int speedSeconds = 10;
+    bool speedOnly = false;
+    QList<int> modes {0, 1, 2, 3, 4};
+    const QStringList args = app.arguments();
+    for (int n = 1; n < args.size(); ++n) {
+        if (args.at(n) == QStringLiteral("--ticks") && n + 1 < args.size())
+            ticks = std::max(10, args.at(++n).toInt());
+        else if (args.at(n) == QStringLiteral("--seconds") && n + 1 < args.size())
+            speedSeconds = std::max(1, args.at(++n).toInt());
+        else if (args.at(n) == QStringLiteral("--speed-only"))
+            speedOnly = true;
+        else if (args.at(n) == QStringLiteral("--modes") && n + 1 < args.size()) {
+            modes.clear();
+            for (const QString& m : args.at(++n).split(u','))
+                modes << m.toInt();
+        }
+    }
+
+    QFile::remove(IniFileName());
+    const int step = 8;
+    WriteSCRINTDOT(step);
+    WriteSCRLDELAY(0);
+    WriteATRUN(0);
+    FormPimMain = new TFormPimMain;
+    FormPimSet = new TFormPimSet;
+    FormPimMain->show();
+    settle();
+    FormPimMain->SpeedBtnResetClick(nullptr);
+
+    const XServerClock xclock;
+    FormPimMain->MMTimerScrMsg->SetOnTimer([](QObject* sender, std::int32_t tickCount) {
+        g_ticks.tick();
+        FormPimMain->MMTimerScrMsgTimer(sender, tickCount);
+    });
+    auto start = [] {
+        FormPimMain->SpeedBtnStartStopClic(nullptr);
+    };
+    auto stop = [] {
+        FormPimMain->SpeedBtnStartStopClic(nullptr);
+    };
+
+    const QList<int> periods {10, 150};
+    const QList<int> lengths {40, 4096};
+    std::printf("platform %s, X server CPU %s, window %dx%d, message panel %dx%d, step %d px\n",
+                qPrintable(QGuiApplication::platformName()), xclock.found() ? "measured" : "n/a",
+                FormPimMain->width(), FormPimMain->height(), FormPimMain->PanelMsg->width(),
+                FormPimMain->PanelMsg->height(), step);
+
+    bool allOk = true;
+    if (!speedOnly) {
+        std::printf(
+            "\nCPU time per tick, %d ticks per run (character modes measured from the middle"
+            " of the line)\n",
+            ticks);
+        std::printf("%-6s %-6s %-6s %10s %10s %10s %10s %8s %8s\n", "period", "bytes", "mode",
+                    "ms/tick", "X ms/tick", "floor", "X floor", "x floor", "target");
+        for (int period : periods) {
+            for (int bytes : lengths) {
+                const QByteArray line = lineOf(bytes);
+                const Cost floor = measureFloor(xclock, FormPimMain->size(),
+                                                FormPimMain->LabelMsgStr->Font().toQFont(), line,
+                                                period, step, ticks);
+                FormPimMain->activateWindow();
+                settle();
+                for (int mode : modes) {
+                    WriteSCRINTTIM(period);
+                    setMessages(line);
+                    FormPimMain->ScrMode = mode;
+                    FormPimMain->RandomMode = false;
+                    FormPimMain->SpeedBtnResetClick(nullptr);
+                    advanceToMiddle();
+                    settle();
+                    const Cost cost = measure(xclock, ticks, start, stop);
+                    const double total = cost.perTickMs + cost.xPerTickMs.value_or(0);
+                    const double floorTotal = floor.perTickMs + floor.xPerTickMs.value_or(0);
+                    const double ratio = total / floorTotal;
+                    const bool ok = ratio <= 1.2;
+                    allOk = allOk && ok;
+                    std::printf(
+                        "%-6d %-6d %-6d %10.3f %10s %10.3f %10s %8.2f %5s %s\n", period, bytes,
+                        mode, cost.perTickMs,
+                        cost.xPerTickMs ? qPrintable(QString::number(*cost.xPerTickMs, 'f', 3))
+                                        : "n/a",
+                        floor.perTickMs,
+                        floor.xPerTickMs ? qPrintable(QString::number(*floor.xPerTickMs, 'f', 3))
+                                         : "n/a",
+                        ratio, "<=1.2", verdict(ok));
+                    std::fflush(stdout);
+                }
+            }
+        }
+
+        std::printf("\n4,096-byte line against a 40-byte one, %d ms period\n", periods.first());
+        std::printf("%-6s %10s %10s %8s %8s\n", "mode", "40 B", "4096 B", "ratio", "target");
+        for (int mode : modes) {
+            double perTick[2] = {};
+            for (int n = 0; n < 2; ++n) {
+                WriteSCRINTTIM(periods.first());
+                setMessages(lineOf(lengths.at(n)));
+                FormPimMain->ScrMode = mode;
+                FormPimMain->SpeedBtnResetClick(nullptr);
+                advanceToMiddle();
+                settle();
+                const Cost cost = measure(xclock, ticks, start, stop);
+                perTick[n] = cost.perTickMs + cost.xPerTickMs.value_or(0);
+            }
+            const double ratio = perTick[1] / perTick[0];
+            const bool ok = ratio <= 1.5;
+            allOk = allOk && ok;
+            std::printf("%-6d %10.3f %10.3f %8.2f %5s %s\n", mode, perTick[0], perTick[1], ratio,
+                        "<=1.5", verdict(ok));
+            std::fflush(stdout);
+        }
+    }
+
+    // The real speed: mode 0 moves exactly one step per tick, so the distance travelled is
+    // ticks x step; it is compared with step / period over the time since the start.
+    std::printf("\nReal speed of mode 0 over %d s\n", speedSeconds);
+    std::printf("%-6s %8s %12s %12s %10s %8s\n", "period", "ticks", "px/s", "nominal", "reached",
+                "target");
+    for (int period : periods) {
+        WriteSCRINTTIM(period);
+        setMessages(lineOf(40));
+        FormPimMain->ScrMode = 0;
+        FormPimMain->SpeedBtnResetClick(nullptr);
+        settle();
+        QElapsedTimer clock;
+        QEventLoop loop;
+        QTimer::singleShot(speedSeconds * 1000, &loop, &QEventLoop::quit);
+        int counter = 0;
+        qint64 lastTickNs = 0;
+        FormPimMain->MMTimerScrMsg->SetOnTimer(
+            [&counter, &lastTickNs, &clock](QObject* sender, std::int32_t tickCount) {
+                ++counter;
+                lastTickNs = clock.nsecsElapsed();
+                FormPimMain->MMTimerScrMsgTimer(sender, tickCount);
+            });
+        clock.start();
+        start();
+        loop.exec();
+        stop();
+        const double seconds = double(lastTickNs) * 1e-9;
+        const double speed = counter * step / seconds;
+        const double nominal = step * 1000.0 / period;
+        const double reached = speed / nominal * 100.0;
+        const bool ok = reached >= 99.9;
+        allOk = allOk && ok;
+        std::printf("%-6d %8d %12.2f %12.2f %9.3f%% %8s %s\n", period, counter, speed, nominal,
+                    reached, ">=99.9%", verdict(ok));
+        std::fflush(stdout);
+    }
+
+    delete FormPimSet;
+    delete FormPimMain;
+    QFile::remove(IniFileName());
+    std::printf("\n%s\n", allOk ? "all targets met" : "some targets missed");
+    return 0;
+}
