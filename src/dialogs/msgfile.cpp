@@ -35,14 +35,22 @@ QString messageTextFromBytes(QByteArray bytes)
 
 QByteArray messageFileBytes(const QTextDocument& document)
 {
-    // One string for the whole text, encoded in one go; characterCount() counts every block
-    // separator, which becomes CR LF, one unit longer.
+    // The raw text is the blocks' text in order, each block after the first preceded by a
+    // paragraph separator; a block never holds one itself. Copying it whole is much faster
+    // than asking every block for its text, and one pass turns the separators into CR LF.
     QString text;
-    text.reserve(document.characterCount() + document.blockCount());
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin())
-            text += QLatin1String("\r\n");
-        text += block.text();
+    {
+        const QString raw = document.toRawText();
+        text = QString(raw.size() + raw.count(QChar::ParagraphSeparator), Qt::Uninitialized);
+        QChar* out = text.data();
+        for (const QChar ch : raw) {
+            if (ch == QChar::ParagraphSeparator) {
+                *out++ = u'\r';
+                *out++ = u'\n';
+            } else {
+                *out++ = ch;
+            }
+        }
     }
     return encodeCp932(text);
 }

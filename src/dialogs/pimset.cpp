@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -29,6 +30,8 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QThread>
+
+#include <algorithm>
 
 TFormPimSet* FormPimSet = nullptr;
 
@@ -45,6 +48,18 @@ const QString TestRunning = QStringLiteral("ﾃｽﾄ表示停止(&T)");
 // the dialog hides the second parenthesis and shows the filter as written.
 const QString TextFilter = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.TXT)(*.[tT][xX][tT])");
 const QString AllFilesFilter = QStringLiteral("すべてのﾌｧｲﾙ(*.*)(*)");
+
+// The style's padding around a tab's caption, narrowed so that the five tabs fit in one row
+// of the page control.
+class CompactTabStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? std::min(value, 14) : value;
+    }
+};
 
 // The hourglass for the whole application, restored however the action ends.
 class WaitCursor {
@@ -141,6 +156,9 @@ TFormPimSet::TFormPimSet(QWidget* parent) : QDialog(parent)
     PageControl1 = place(new QTabWidget(this), QRect(4, 4, 517, 317));
     // A click on a tab takes the focus, so that a running test loses it and ends.
     PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    auto* tabStyle = new CompactTabStyle;
+    tabStyle->setParent(PageControl1->tabBar());
+    PageControl1->tabBar()->setStyle(tabStyle);
     createMessagePage();
     createFormatPage();
     createSpeedPage();

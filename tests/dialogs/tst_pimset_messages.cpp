@@ -617,7 +617,7 @@ void TestPimSetMessages::refusedSave()
              QFileInfo::exists(path) ? QStringList {"msg.txt"} : QStringList {});
 }
 
-// The list is the editor: a changed line is what the next read gets.
+// The list is the editor: a changed line is what the next read gets, and what a save writes.
 void TestPimSetMessages::editTakesEffectAtOnce()
 {
     createForms();
@@ -628,6 +628,8 @@ void TestPimSetMessages::editTakesEffectAtOnce()
     cursor.insertText(QStringLiteral("\n三"));
     QCOMPARE(FormPimSet->MessageCount(), 3);
     QCOMPARE(FormPimSet->MessageLine(2), sjis("三"));
+    QCOMPARE(messageFileBytes(*FormPimSet->MemoMsg->document()),
+             sjis("ﾙﾐｸ･ｽｸﾛｰﾙ･ﾒｯｾｰｼﾞ\r\n２行目\r\n三\r\n"));
 }
 
 QTEST_MAIN(TestPimSetMessages)

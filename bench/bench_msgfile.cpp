@@ -1,0 +1,226 @@
+// Loading, saving and reading a large message file through the settings dialog, next to a bare
+// QPlainTextEdit::setPlainText of the same text. Each measurement runs in a child process of its
+// own (this program, started with a mode), so that peak memory figures do not mix.
+//
+//   bench_msgfile [runs]          generates a 20 MB Shift-JIS file of 400,000 lines and prints
+//                                 the figures beside their targets (median of [runs], default 3)
+//   bench_msgfile MODE FILE       one measurement: MODE is bare, load, save or read
+#include "dialogs/msgfile.h"
+#include "dialogs/pimset.h"
+#include "settings/inisettings.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int LineCount = 400000;
+constexpr int ReadSamples = 200000;
+
+double seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Peak resident set size of this process in kB.
+long peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// About 20 MB: lines of 10 to 90 bytes, two thirds double-byte characters, CR LF line ends.
+QByteArray generateFile()
+{
+    QRandomGenerator random(20240932);
+    QByteArray bytes;
+    bytes.reserve(22 * 1024 * 1024);
+    for (int line = 0; line < LineCount; ++line) {
+        const int length = int(random.bounded(10, 91));
+        for (int n = 0; n < length;) {
+            if (n + 1 < length && random.bounded(3) != 0) {
+                const bool kana = random.bounded(2) == 0;
+                bytes.append(char(kana ? 0x82 : 0x88 + random.bounded(0x10)));
+                bytes.append(
+                    char(kana ? 0x9F + random.bounded(0x53) : 0x9F + random.bounded(0x5D)));
+                n += 2;
+            } else {
+                bytes.append(char('!' + random.bounded(94)));
+                ++n;
+            }
+        }
+        bytes.append("\r\n");
+    }
+    return bytes;
+}
+
+QByteArray readAll(const char* path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        std::exit(1);
+    }
+    return file.readAll();
+}
+
+// One measurement in this process; prints "seconds peak-kB [median-us p99-us]".
+int runChild(const char* mode, const char* path)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "bench_msgfile";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+
+    if (std::strcmp(mode, "bare") == 0) {
+        QString text = messageTextFromBytes(readAll(path));
+        QPlainTextEdit edit;
+        const auto start = Clock::now();
+        edit.setPlainText(text);
+        const auto end = Clock::now();
+        std::printf("%.4f %ld\n", seconds(start, end), peakKilobytes());
+        return 0;
+    }
+
+    FormPimSet = new TFormPimSet;
+    if (std::strcmp(mode, "load") == 0) {
+        const auto start = Clock::now();
+        FormPimSet->LoadMessageFile(QString::fromLocal8Bit(path));
+        const auto end = Clock::now();
+        std::printf("%.4f %ld\n", seconds(start, end), peakKilobytes());
+        return FormPimSet->MessageCount() == LineCount ? 0 : 1;
+    }
+    FormPimSet->LoadMessageFile(QString::fromLocal8Bit(path));
+    if (std::strcmp(mode, "save") == 0) {
+        const auto start = Clock::now();
+        FormPimSet->BitBtnTxtFNameSav->click();
+        const auto end = Clock::now();
+        QFile::remove(IniFileName());
+        std::printf("%.4f %ld\n", seconds(start, end), peakKilobytes());
+        return FormPimSet->BitBtnTxtFNameSav->isEnabled() ? 1 : 0;
+    }
+    if (std::strcmp(mode, "read") == 0) {
+        QRandomGenerator random(7);
+        std::vector<double> micros;
+        micros.reserve(ReadSamples);
+        qsizetype bytes = 0;
+        for (int i = 0; i < ReadSamples; ++i) {
+            const int index = int(random.bounded(LineCount));
+            const auto start = Clock::now();
+            bytes += FormPimSet->MessageLine(index).size();
+            micros.push_back(seconds(start, Clock::now()) * 1e6);
+        }
+        std::sort(micros.begin(), micros.end());
+        std::printf("0 %ld %.3f %.3f %lld\n", peakKilobytes(), micros[micros.size() / 2],
+                    micros[micros.size() * 99 / 100], static_cast<long long>(bytes));
+        return 0;
+    }
+    std::fprintf(stderr, "unknown mode %s\n", mode);
+    return 2;
+}
+
+struct Figures {
+    double seconds = 0;
+    double peakMegabytes = 0;
+    double medianMicros = 0;
+    double p99Micros = 0;
+};
+
+Figures runMeasurement(const std::string& mode, const QString& file, int runs)
+{
+    std::vector<Figures> all;
+    for (int run = 0; run < runs; ++run) {
+        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + mode + " '"
+            + file.toStdString() + "'";
+        FILE* child = popen(command.c_str(), "r");
+        Figures figures;
+        long peak = 0;
+        if (!child
+            || std::fscanf(child, "%lf %ld %lf %lf", &figures.seconds, &peak, &figures.medianMicros,
+                           &figures.p99Micros)
+                < 2) {
+            std::fprintf(stderr, "%s failed\n", mode.c_str());
+            std::exit(1);
+        }
+        if (pclose(child) != 0) {
+            std::fprintf(stderr, "%s failed\n", mode.c_str());
+            std::exit(1);
+        }
+        figures.peakMegabytes = peak / 1024.0;
+        all.push_back(figures);
+    }
+    const auto median = [&](double Figures::*field) {
+        std::vector<double> values;
+        for (const Figures& figures : all)
+            values.push_back(figures.*field);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return {median(&Figures::seconds), median(&Figures::peakMegabytes),
+            median(&Figures::medianMicros), median(&Figures::p99Micros)};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3)
+        return runChild(argv[1], argv[2]);
+    const int runs = argc == 2 ? std::max(1, std::atoi(argv[1])) : 3;
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("messages.txt"));
+    {
+        const QByteArray bytes = generateFile();
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return 1;
+        std::printf("file: %d lines, %.1f MB Shift-JIS; median of %d runs each\n\n", LineCount,
+                    bytes.size() / (1024.0 * 1024.0), runs);
+    }
+
+    const Figures bare = runMeasurement("bare", file, runs);
+    const Figures load = runMeasurement("load", file, runs);
+    const Figures save = runMeasurement("save", file, runs);
+    const Figures read = runMeasurement("read", file, runs);
+
+    std::printf("%-34s %10s %10s   %s\n", "", "measured", "bare", "target");
+    std::printf("%-34s %9.3fs %9.3fs   ratio %.2f <= 1.30 %s\n", "load, decoding included",
+                load.seconds, bare.seconds, load.seconds / bare.seconds,
+                load.seconds <= 1.3 * bare.seconds ? "ok" : "MISSED");
+    std::printf("%-34s %8.1fMB %8.1fMB   ratio %.2f <= 1.30 %s\n", "load, peak memory",
+                load.peakMegabytes, bare.peakMegabytes, load.peakMegabytes / bare.peakMegabytes,
+                load.peakMegabytes <= 1.3 * bare.peakMegabytes ? "ok" : "MISSED");
+    std::printf("%-34s %9.3fs %10s   < 0.500s %s\n", "save", save.seconds, "",
+                save.seconds < 0.5 ? "ok" : "MISSED");
+    std::printf("%-34s %8.1fMB %10s\n", "save, peak memory (load included)", save.peakMegabytes,
+                "");
+    std::printf("%-34s %8.2fus %10s   < 5us %s\n", "line at a random index, median",
+                read.medianMicros, "", read.medianMicros < 5 ? "ok" : "MISSED");
+    std::printf("%-34s %8.2fus %10s   < 20us %s\n", "line at a random index, p99", read.p99Micros,
+                "", read.p99Micros < 20 ? "ok" : "MISSED");
+    return 0;
+}
