@@ -5,17 +5,26 @@
 // behaviour; THSLabel only publishes it.
 //
 // The caption holds Shift-JIS bytes (the scroll engine appends characters byte-wise); drawing
-// and measuring decode it with the CP932 codec. The rendered caption is cached until the
-// caption, the font, the colours or the shadow change, so a paint does not lay the text out.
+// and measuring decode it with the CP932 codec. The laid-out text and the rendered caption are
+// cached until the caption, the font, the colours, the shadow, the alignment, the wrapping, the
+// enabled state or the size change, so a paint does not lay the text out; moving the label
+// keeps the cache.
 #pragma once
 
 #include "platform/colors.h"
 #include "platform/font.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
+
+class QImage;
+class QPainter;
+class QShortcut;
 
 enum TAlignment : std::uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
@@ -58,6 +67,9 @@ public:
     void SetColor(TColor value);
     QWidget* FocusControl() const { return m_focusControl; }
     void SetFocusControl(QWidget* control);
+    // The label's own enabled flag: a disabled parent does not grey the label.
+    bool Enabled() const { return !testAttribute(Qt::WA_ForceDisabled); }
+    void SetEnabled(bool value) { setEnabled(value); }
 
     // Position and size in the parent's client coordinates, as the scroll engine uses them.
     int Left() const { return x(); }
@@ -71,8 +83,8 @@ public:
     void SetBounds(int left, int top, int width, int height);
 
     virtual QByteArray GetShownText() const;
-    // Draws into painter (or, with DT_CALCRECT, measures and changes rect).
-    void RenderCaption(QRect& rect, std::uint16_t flags, class QPainter* painter = nullptr);
+    // Draws into painter (or, with DT_CALCRECT, measures and changes rect to the text's size).
+    void RenderCaption(QRect& rect, std::uint16_t flags, QPainter* painter = nullptr);
     void FitToCaption();
     // The accelerator: true when the key was the caption's accelerator and the focus moved.
     bool DialogChar(QChar key);
@@ -82,6 +94,19 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    struct CaptionLayout;
+    struct RenderCache;
+
+    std::uint16_t paintFlags() const;
+    QByteArray preparedText(std::uint16_t& flags) const;
+    const QFont& drawingFont();
+    const CaptionLayout& captionLayout(const QByteArray& text, std::uint16_t flags, int width);
+    void fillBackground(QPainter& painter, const QRect& area);
+    void drawCaption(QPainter& painter, const QRect& area);
+    QImage renderTile(const QRect& tileRect, qreal dpr);
+    void repaintCaption();
+    void updateAccelShortcut();
+
     QByteArray m_caption;
     TFont m_font;
     QPointer<QWidget> m_focusControl;
@@ -94,8 +119,11 @@ private:
     bool m_opaque = true;
     TColor m_shadowColor = clWhite;
     TColor m_color = clWindow;
-    struct RenderCache;
-    RenderCache* m_cache = nullptr;
+    QFont m_qfont; // m_font as Qt draws it, made when first needed
+    bool m_qfontValid = false;
+    std::unique_ptr<RenderCache> m_cache;
+    QShortcut* m_accelShortcut = nullptr;
+    QMetaObject::Connection m_focusDestroyed;
 };
 
 class THSLabel : public TtesLabel {
