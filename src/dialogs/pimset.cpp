@@ -6,6 +6,7 @@
 #include "dialogs/spinedit.h"
 #include "pimmain.h"
 #include "platform/application.h"
+#include "platform/errors.h"
 #include "platform/filewrite.h"
 #include "platform/panel.h"
 #include "settings/inisettings.h"
@@ -178,27 +179,54 @@ TFormPimSet::TFormPimSet(QWidget* parent) : QDialog(parent)
     HSLabelTemp = new THSLabel(this);
     HSLabelTemp->hide();
 
-    ColorDialog1 = new QColorDialog(this);
-    ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
-    FontDialog1 = new TFontChooser(this);
-
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setNameFilters({TextFilter, AllFilesFilter});
-
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails
-                            | QFileDialog::DontConfirmOverwrite);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilters({TextFilter});
-
     FormCreate(this);
 }
 
 TFormPimSet::~TFormPimSet() = default;
+
+QColorDialog* TFormPimSet::ColorDialog1()
+{
+    if (!m_colorDialog) {
+        m_colorDialog = new QColorDialog(this);
+        // Qt's own chooser always shows the custom colours.
+        m_colorDialog->setOption(QColorDialog::DontUseNativeDialog);
+    }
+    return m_colorDialog;
+}
+
+TFontChooser* TFormPimSet::FontDialog1()
+{
+    if (!m_fontDialog)
+        m_fontDialog = new TFontChooser(this);
+    return m_fontDialog;
+}
+
+QFileDialog* TFormPimSet::OpenDialog1()
+{
+    if (!m_openDialog) {
+        m_openDialog = new QFileDialog(this);
+        m_openDialog->setOptions(QFileDialog::DontUseNativeDialog
+                                 | QFileDialog::HideNameFilterDetails);
+        m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+        m_openDialog->setFileMode(QFileDialog::ExistingFile);
+        m_openDialog->setNameFilters({TextFilter, AllFilesFilter});
+    }
+    return m_openDialog;
+}
+
+QFileDialog* TFormPimSet::SaveDialog1()
+{
+    if (!m_saveDialog) {
+        m_saveDialog = new QFileDialog(this);
+        m_saveDialog->setOptions(QFileDialog::DontUseNativeDialog
+                                 | QFileDialog::HideNameFilterDetails
+                                 | QFileDialog::DontConfirmOverwrite);
+        m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+        m_saveDialog->setFileMode(QFileDialog::AnyFile);
+        m_saveDialog->setNameFilters({TextFilter});
+    }
+    return m_saveDialog;
+}
 
 void TFormPimSet::createMessagePage()
 {
@@ -433,21 +461,28 @@ void TFormPimSet::BitBtnTxtFNameRefClick(QObject*)
     const QString current = EditTxtFileName->text();
     if (isExistingFile(current)) {
         const QFileInfo info(current);
-        OpenDialog1->setDirectory(info.absolutePath());
-        OpenDialog1->selectFile(info.fileName());
+        OpenDialog1()->setDirectory(info.absolutePath());
+        OpenDialog1()->selectFile(info.fileName());
     }
-    if (!runFileDialog(*OpenDialog1))
+    if (!runFileDialog(*OpenDialog1()))
         return;
-    const QStringList chosen = OpenDialog1->selectedFiles();
+    const QStringList chosen = OpenDialog1()->selectedFiles();
     if (!chosen.isEmpty())
         LoadMessageFile(chosen.first());
 }
 
+// The setting holds the path in Shift-JIS. A path with a character that Shift-JIS lacks would
+// come back naming another file, so it is not stored, and the user is told.
 void TFormPimSet::writeMessageFile(const QString& path)
 {
     WaitCursor wait;
     WriteFileReplacing(path, messageFileBytes(*MemoMsg->document()));
-    WriteMSGTXFL(encodeCp932(path));
+    const QByteArray storedPath = encodeCp932(path);
+    if (decodeCp932(storedPath) != path)
+        throw EFileError(QStringLiteral("ファイル名 %1 はシフトJISで表せないため、"
+                                        "起動時に読み込むファイルとして記録できません")
+                             .arg(path));
+    WriteMSGTXFL(storedPath);
 }
 
 void TFormPimSet::BitBtnTxtFNameSavClick(QObject*)
@@ -458,10 +493,10 @@ void TFormPimSet::BitBtnTxtFNameSavClick(QObject*)
         BitBtnTxtFNameSav->setEnabled(false);
         return;
     }
-    SaveDialog1->setDefaultSuffix(QStringLiteral("TXT"));
-    if (!runFileDialog(*SaveDialog1))
+    SaveDialog1()->setDefaultSuffix(QStringLiteral("TXT"));
+    if (!runFileDialog(*SaveDialog1()))
         return;
-    const QStringList chosen = SaveDialog1->selectedFiles();
+    const QStringList chosen = SaveDialog1()->selectedFiles();
     if (chosen.isEmpty())
         return;
     EditTxtFileName->setText(chosen.first());
@@ -520,10 +555,10 @@ bool TFormPimSet::runColorDialog(TColor& color)
 {
     if (ColorDialogAnswer)
         return ColorDialogAnswer(color);
-    ColorDialog1->setCurrentColor(ColorToRGB(color));
-    if (ColorDialog1->exec() != QDialog::Accepted)
+    ColorDialog1()->setCurrentColor(ColorToRGB(color));
+    if (ColorDialog1()->exec() != QDialog::Accepted)
         return false;
-    color = RGBToColor(ColorDialog1->selectedColor());
+    color = RGBToColor(ColorDialog1()->selectedColor());
     return true;
 }
 
@@ -589,10 +624,10 @@ void TFormPimSet::BitBtnFontClick(QObject*)
     if (FontDialogAnswer) {
         confirmed = FontDialogAnswer(font);
     } else {
-        FontDialog1->SetFont(font);
-        confirmed = FontDialog1->Execute();
+        FontDialog1()->SetFont(font);
+        confirmed = FontDialog1()->Execute();
         if (confirmed)
-            font = FontDialog1->Font();
+            font = FontDialog1()->Font();
     }
     if (!confirmed)
         return;

@@ -107,11 +107,12 @@ public:
     // Page 5: other.
     QCheckBox* CheckBoxAutoRun = nullptr;
 
-    // Choosers.
-    QColorDialog* ColorDialog1 = nullptr;
-    TFontChooser* FontDialog1 = nullptr;
-    QFileDialog* OpenDialog1 = nullptr;
-    QFileDialog* SaveDialog1 = nullptr;
+    // Choosers, made at their first use so that start-up does not pay for them; each keeps
+    // what its previous use left in it.
+    QColorDialog* ColorDialog1();
+    TFontChooser* FontDialog1();
+    QFileDialog* OpenDialog1();
+    QFileDialog* SaveDialog1();
 
     // Handlers.
     void FormCreate(QObject* Sender);
@@ -161,6 +162,11 @@ private:
     void chooseBackground(TPanel* swatch, void (*apply)(TColor), void (*write)(TColor));
     void testClick(QPushButton* button, void (*writePage)(TFormPimSet&), QObject* Sender);
     void writeMessageFile(const QString& path);
+
+    QColorDialog* m_colorDialog = nullptr;
+    TFontChooser* m_fontDialog = nullptr;
+    QFileDialog* m_openDialog = nullptr;
+    QFileDialog* m_saveDialog = nullptr;
 };
 
 extern TFormPimSet* FormPimSet;

@@ -98,6 +98,8 @@ private Q_SLOTS:
     void saveToExistingFile();
     void saveThroughDialog_data();
     void saveThroughDialog();
+    void pathOutsideShiftJisIsNotStored();
+    void relativePathIsKeptFull();
     void invalidShiftJisRoundTrips();
     void binaryFileRoundTrips();
     void refusedSave_data();
@@ -411,7 +413,7 @@ void TestPimSetMessages::openFilterMatchesAnyLetterCase()
     for (const char* name : {"a.txt", "B.TXT", "c.TxT", "d.doc", "noext"})
         fixture(QString::fromLatin1(name), "x");
     createForms();
-    QFileDialog& dialog = *FormPimSet->OpenDialog1;
+    QFileDialog& dialog = *FormPimSet->OpenDialog1();
     dialog.setDirectory(m_dir->path());
     auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     QVERIFY(types);
@@ -433,8 +435,8 @@ void TestPimSetMessages::openFilterMatchesAnyLetterCase()
     QTRY_COMPARE(listed(), (QStringList {"B.TXT", "a.txt", "c.TxT"}));
     dialog.selectNameFilter(dialog.nameFilters().at(1));
     QTRY_COMPARE(listed(), (QStringList {"B.TXT", "a.txt", "c.TxT", "d.doc", "noext"}));
-    QCOMPARE(FormPimSet->SaveDialog1->nameFilters().size(), 1);
-    QCOMPARE(FormPimSet->SaveDialog1->nameFilters().at(0), dialog.nameFilters().at(0));
+    QCOMPARE(FormPimSet->SaveDialog1()->nameFilters().size(), 1);
+    QCOMPARE(FormPimSet->SaveDialog1()->nameFilters().at(0), dialog.nameFilters().at(0));
 }
 
 // A save over the current file replaces it, keeps its permissions, writes the setting and
@@ -508,6 +510,36 @@ void TestPimSetMessages::saveThroughDialog()
     QCOMPARE(FormPimSet->EditTxtFileName->text(), path);
     QCOMPARE(ReadMSGTXFL(), encodeCp932(path));
     QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
+}
+
+// A file name with a character that Shift-JIS lacks is saved, but not stored as the start-up
+// file, which it would not name any more; the user is told.
+void TestPimSetMessages::pathOutsideShiftJisIsNotStored()
+{
+    const QString path = fixture(QStringLiteral("café.txt"), "old\r\n");
+    createForms();
+    FormPimSet->LoadMessageFile(path);
+    FormPimSet->MemoMsg->setPlainText(QStringLiteral("new"));
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(readBytes(path), QByteArray("new"));
+    QCOMPARE(g_errors.size(), 1);
+    QVERIFY(g_errors.first().contains(path));
+    QCOMPARE(ReadMSGTXFL(), QByteArray());
+    QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
+}
+
+// A relative path (from the command line) is shown in full, so that a save stores a start-up
+// file that does not depend on the folder the program was started from.
+void TestPimSetMessages::relativePathIsKeptFull()
+{
+    const QString path = fixture(QStringLiteral("relative.txt"), "r\r\n");
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    createForms();
+    FormPimSet->LoadMessageFile(QStringLiteral("relative.txt"));
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), QFileInfo(path).absoluteFilePath());
+    QCOMPARE(messageList(*FormPimSet), Lines {"r"});
 }
 
 // Bytes that are no valid Shift-JIS survive a load and a save unchanged.

@@ -482,9 +482,9 @@ void TestPimSetPages::realChoosers()
     showDialog(ColorPage);
     QColor primed;
     QTimer::singleShot(0, FormPimSet, [&] {
-        primed = FormPimSet->ColorDialog1->currentColor();
-        FormPimSet->ColorDialog1->setCurrentColor(QColor(0x10, 0x20, 0x30));
-        FormPimSet->ColorDialog1->accept();
+        primed = FormPimSet->ColorDialog1()->currentColor();
+        FormPimSet->ColorDialog1()->setCurrentColor(QColor(0x10, 0x20, 0x30));
+        FormPimSet->ColorDialog1()->accept();
     });
     FormPimSet->BitBtn3->click();
     QCOMPARE(primed, QColor(0x60, 0x50, 0x40));
@@ -493,7 +493,7 @@ void TestPimSetPages::realChoosers()
 
     FormPimMain->SpeedBtnResetClick(nullptr); // the message font from the INI file
     const TFont before = FormPimMain->LabelMsgStr->Font();
-    QTimer::singleShot(0, FormPimSet, [] { FormPimSet->FontDialog1->accept(); });
+    QTimer::singleShot(0, FormPimSet, [] { FormPimSet->FontDialog1()->accept(); });
     FormPimSet->BitBtnFont->click();
     QVERIFY(FormPimMain->LabelMsgStr->Font() == before);
     QCOMPARE(ReadIniStr("Pimmsg", "Font.Name", "?"), sjis("ＭＳ ゴシック"));
