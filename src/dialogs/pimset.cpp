@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -54,6 +55,9 @@ const QString AllFilesFilter = QStringLiteral("すべてのﾌｧｲﾙ(*.*)(*)"
 // of the page control.
 class CompactTabStyle : public QProxyStyle {
 public:
+    // Over a fresh copy of the application's style, which the proxy then owns.
+    CompactTabStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) { }
+
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override
     {
