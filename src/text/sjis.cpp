@@ -25,6 +25,6 @@ CharAtResult CharAt(const QByteArray& text, std::int32_t position)
         return {};
     const qsizetype i = position - 1;
     if (IsLeadByte(static_cast<std::uint8_t>(text[i])) && position < n)
-        return { text.mid(i, 2), 2 };
-    return { text.mid(i, 1), 1 };
+        return {text.mid(i, 2), 2};
+    return {text.mid(i, 1), 1};
 }
