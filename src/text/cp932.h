@@ -3,6 +3,12 @@
 // not valid Shift-JIS (a stray trail byte, a lead byte at the end, undefined codes, codes whose
 // Unicode converts back to other bytes) decode to escape characters that encode back to the
 // very same bytes. So decode followed by encode is the identity on every byte string.
+//
+// An escaped byte b becomes the lone low surrogate U+DC80 + b (a stray 80 decodes to U+DD00).
+// A defined code whose character encodes to another code (the NEC and IBM duplicates, ED 40 and
+// FA 54 among them) and an undefined code with a trail byte in range (85 40) are two escapes; a
+// lead byte before a byte that cannot trail (82 0A) is one escape, and the next byte decodes on
+// its own. Encoding writes characters outside code page 932 as '?'.
 #pragma once
 
 #include <QByteArray>
