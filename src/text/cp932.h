@@ -8,7 +8,8 @@
 // A defined code whose character encodes to another code (the NEC and IBM duplicates, ED 40 and
 // FA 54 among them) and an undefined code with a trail byte in range (85 40) are two escapes; a
 // lead byte before a byte that cannot trail (82 0A) is one escape, and the next byte decodes on
-// its own. Encoding writes characters outside code page 932 as '?'.
+// its own. Encoding also takes the code page's one-way forms (U+00A5 to 5C, U+301C to 81 60)
+// and writes any other character it cannot hold as '?'.
 #pragma once
 
 #include <QByteArray>
