@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark and writes their figures, each beside its target, to
+# bench/README.md. The benchmarks that need a window run in a private Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+
+report=bench/README.md
+machine="$(nproc) cores, $(uname -m), $(date -u +%Y-%m-%d)"
+{
+    echo "# Benchmarks"
+    echo
+    echo "Made by \`tools/bench.sh\` on $machine. Each figure stands beside its target."
+    echo "Benchmarks that draw run under Xvfb (1280x800x24)."
+} >"$report"
+
+for bench in build/bench/bench_*; do
+    [ -x "$bench" ] || continue
+    name=$(basename "$bench")
+    echo "running $name" >&2
+    output=$(xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb "$bench" 2>&1) \
+        || output+=$'\n'"(exit status $?)"
+    {
+        echo
+        echo "## $name"
+        echo
+        echo '```'
+        echo "$output"
+        echo '```'
+    } >>"$report"
+done
+
+if [ -x tools/bench-startup.sh ]; then
+    { echo; echo "## start-up under Xvfb"; echo; echo '```'; tools/bench-startup.sh 2>&1; echo '```'; } >>"$report"
+fi
+echo "wrote $report" >&2
