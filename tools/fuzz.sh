@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang and runs each one for a while on a copy of its corpus
 # (fuzz/corpus/<target>/, which stays untouched). One line per target; fails on any crash.
 # Usage: tools/fuzz.sh [seconds-per-target, default 10]. Build folder: $PIMMSG_FUZZ_BUILD, else
-# build/fuzz. Crash inputs are kept in <build folder>/artifacts/.
+# build/fuzz. Crash inputs are kept in <build folder>/artifacts/. Exits with 77 (skipped) when
+# clang is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
@@ -13,14 +14,21 @@ build=${PIMMSG_FUZZ_BUILD:-build/fuzz}
 clang=${PIMMSG_FUZZ_CLANG:-clang-14}
 clangxx=${PIMMSG_FUZZ_CLANGXX:-clang++-14}
 
+if ! command -v "$clangxx" >/dev/null; then
+    echo "fuzz: skipped, $clangxx not found (tools/setup.sh installs it)" >&2
+    exit 77
+fi
+
 mkdir -p "$build"
 generator=()
 command -v ninja >/dev/null && [ ! -f "$build/CMakeCache.txt" ] && generator=(-G Ninja)
 CC=$clang CXX=$clangxx cmake -S "$source_dir" -B "$build" "${generator[@]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIMMSG_FUZZ=ON -DBUILD_TESTING=OFF -DPIMMSG_BENCH=OFF \
     >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
+started=$SECONDS
 cmake --build "$build" --target fuzz_all >"$build/build.log" 2>&1 \
     || { tail -n 50 "$build/build.log" >&2; exit 1; }
+echo "fuzz: targets built in $((SECONDS - started)) s"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# `cmake --install` into a staging folder puts the program, its menu entry, its icon and its
+# manual page in their freedesktop places. The installed copy, in a folder that its user cannot
+# write, still starts: the start-up's refused INI writes go to standard error, a refused write
+# caused by the user's own command shows the error box, and SIGTERM still ends it with status 0.
+source "$(dirname "$0")/lib/x11.bash"
+
+build=$(dirname "$PROGRAM")
+[ -f "$build/cmake_install.cmake" ] || fail "no install script beside $PROGRAM"
+stage="$WORK/stage"
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >"$WORK/install.log" 2>&1 \
+    || fail "cmake --install: $(cat "$WORK/install.log")"
+
+bin="$stage/usr/bin/pimmsg"
+desktop="$stage/usr/share/applications/pimmsg.desktop"
+icon="$stage/usr/share/icons/hicolor/32x32/apps/pimmsg.png"
+manual="$stage/usr/share/man/man1/pimmsg.1"
+for file in "$bin" "$desktop" "$icon" "$manual"; do
+    [ -f "$file" ] || fail "not installed: ${file#"$stage"}"
+done
+[ -x "$bin" ] || fail "the program is not executable"
+
+entry() { sed -n "s/^$1=//p" "$desktop"; }
+[ "$(entry Type)" = Application ] || fail "desktop entry: Type=$(entry Type)"
+[ "$(entry Name)" = pimmsg ] || fail "desktop entry: Name=$(entry Name)"
+[ "$(entry 'Name\[ja\]')" = "ﾙﾐｸ･ｽｸﾛｰﾙ･ﾒｯｾｰｼﾞ" ] || fail "desktop entry: Name[ja]=$(entry 'Name\[ja\]')"
+[ "$(entry Exec)" = "pimmsg %f" ] || fail "desktop entry: Exec=$(entry Exec)"
+[ "$(entry Icon)" = pimmsg ] || fail "desktop entry: Icon=$(entry Icon)"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || fail "desktop entry does not validate"
+fi
+
+# A PNG whose header (IHDR, right after the 8-byte signature) gives 32 x 32.
+[ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the icon is no PNG"
+[ "$(od -An -tx1 -j 16 -N 8 "$icon" | tr -d ' \n')" = 0000002000000020 ] || fail "the icon is not 32 x 32"
+
+if command -v groff >/dev/null; then
+    warnings=$(groff -man -ww -z "$manual" 2>&1)
+    [ -z "$warnings" ] || fail "manual page: $warnings"
+fi
+
+# Run the installed copy where its user cannot write: as nobody when we are root (root writes
+# everywhere), otherwise as ourselves with the folder made read-only.
+run_as=()
+if [ "$(id -u)" = 0 ]; then
+    command -v setpriv >/dev/null || { echo "install: files ok; start-up skipped: no setpriv to run as nobody"; exit 0; }
+    id nobody >/dev/null 2>&1 || { echo "install: files ok; start-up skipped: no user nobody"; exit 0; }
+    run_as=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --)
+    chmod 755 "$WORK"
+    mkdir -p "$WORK/home"
+    chown nobody "$WORK/home"
+else
+    chmod a-w "$stage/usr/bin"
+    trap 'chmod u+w "$stage/usr/bin"; x11_cleanup' EXIT # so that the clean-up can remove it
+    mkdir -p "$WORK/home"
+fi
+
+x11_start --wm
+# The harness's helpers find the program by these.
+APP="$bin"
+INI="$stage/usr/bin/pimmsg.INI"
+(cd "$WORK/home" && HOME="$WORK/home" XDG_RUNTIME_DIR= exec "${run_as[@]}" "$bin") \
+    >"$WORK/installed.out" 2>"$WORK/installed.err" &
+APP_PID=$!
+PIDS+=("$APP_PID")
+wait_until 20 "xdotool search --pid $APP_PID --onlyvisible --name pimmsg" \
+    || fail "the installed copy did not start: $(cat "$WORK/installed.err")"
+APP_WINDOW=$(xdotool search --pid "$APP_PID" --onlyvisible --name pimmsg | head -n 1)
+
+refused="$INI に書き込めません"
+wait_until 5 "grep -qF '$refused' '$WORK/installed.err'" \
+    || fail "no refused write on standard error: $(cat "$WORK/installed.err")"
+[ ! -e "$INI" ] || fail "an INI file was written in the read-only folder"
+wait_windows 1 # the start-up's refusals open no box
+
+# Stay on top (F) writes FrmStyle: the refusal is the user's, so the error box shows. The
+# menu closes as the box opens, so the box is the one window that is new after the menu's.
+visible_ids() { xdotool search --all --pid "$APP_PID" --onlyvisible 2>/dev/null | sort; }
+popup
+menu_ids=$(visible_ids)
+xdotool key f
+wait_until 5 "[ \"\$(xdotool search --all --pid $APP_PID --onlyvisible | sort | comm -13 <(echo '$menu_ids') -)\" ]" \
+    || fail "no error box after the refused write of stay on top"
+wait_windows 2 # the main window and the box
+xdotool key Return
+wait_windows 1
+
+stop_app TERM
+[ "$STATUS" = 0 ] || fail "exit status $STATUS after SIGTERM"
+echo "install: ok (files in place; read-only start reported $(grep -cF "$refused" "$WORK/installed.err") refused writes on standard error)"
