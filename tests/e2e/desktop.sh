@@ -43,15 +43,13 @@ xdotool mousemove $((x + 50)) $((y + 14)) click 1
 wait_until 5 "! xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" || fail "button Stop"
 
 # The settings dialog (O) opens and closes with Esc, writing its values.
-menu_key o
-wait_windows 2
+menu_key o 2
 xdotool key Escape
 wait_windows 1
 wait_ini Pimmsg SCRINTTIM 150
 
 # The About box (A) closes with Enter.
-menu_key a
-wait_windows 2
+menu_key a 2
 xdotool key Return
 wait_windows 1
 
@@ -80,15 +78,15 @@ wait_until 5 "[ \"\$(xdotool getwindowgeometry --shell $APP_WINDOW | grep ^WIDTH
 
 # The end by the menu (C) writes the placement.
 menu_key c
-status=0
-wait "$APP_PID" || status=$?
+wait_exit
+status=$STATUS
 [ "$status" = 0 ] || fail "exit status $status after the menu's exit"
 [ -n "$(ini_value TFormPimMain PlaceNormalPos.Left)" ] || fail "no placement after the menu's exit"
 
 # And by Alt+F4.
 start_app
 xdotool windowactivate --sync "$APP_WINDOW" key alt+F4
-status=0
-wait "$APP_PID" || status=$?
+wait_exit
+status=$STATUS
 [ "$status" = 0 ] || fail "exit status $status after Alt+F4"
 echo "desktop: ok"

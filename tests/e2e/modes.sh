@@ -22,6 +22,6 @@ for mode in 0 1 2 3 4; do
         mkdir -p "$PIMMSG_SHOTS"
         shot "$PIMMSG_SHOTS/mode-$mode.png" "$x" "$y" "$w" "$h"
     fi
-    [ "$(stop_app TERM)" = 0 ] || fail "mode $mode: bad exit status"
+    stop_app TERM; [ "$STATUS" = 0 ] || fail "mode $mode: bad exit status"
     echo "mode $mode: $changed pixels changed"
 done

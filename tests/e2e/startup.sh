@@ -19,7 +19,8 @@ fi
 
 # SIGTERM closes the window the ordinary way: status 0 within a second, placement written.
 begin=$(date +%s%N)
-status=$(stop_app TERM)
+stop_app TERM
+status=$STATUS
 elapsed_ms=$((($(date +%s%N) - begin) / 1000000))
 [ "$status" = 0 ] || fail "exit status $status after SIGTERM"
 ((elapsed_ms < 1000)) || fail "SIGTERM took ${elapsed_ms} ms"
@@ -30,6 +31,7 @@ printf '[Pimmsg]\r\nFrmStyle=5\r\nDISPBTN=7\r\n' >"$INI"
 start_app
 wait_until 5 "[ \"\$(tr -d '\r' <'$INI' | grep -c -E '^(FrmStyle|DISPBTN)=0$')\" = 2 ]" \
     || fail "FrmStyle/DISPBTN not rewritten as 0: $(tr -d '\r' <"$INI")"
-status=$(stop_app INT)
+stop_app INT
+status=$STATUS
 [ "$status" = 0 ] || fail "exit status $status after SIGINT"
 echo "startup: ok (SIGTERM took ${elapsed_ms} ms)"

@@ -54,16 +54,23 @@ start_app() {
     APP_PID=$!
     PIDS+=("$APP_PID")
     wait_until 20 "xdotool search --pid $APP_PID --onlyvisible --name pimmsg" \
-        || fail "the window did not appear: $(cat "$WORK/app.log")"
+        || fail "the window did not appear: $(cat "$WORK/app.log"; xdotool search --pid "$APP_PID" --name . |
+                while read -r w; do xwininfo -id "$w" | grep -E 'xwininfo|Map State'; done)"
     APP_WINDOW=$(xdotool search --pid "$APP_PID" --onlyvisible --name pimmsg | head -n 1)
 }
 
-# stop_app SIGNAL: sends it and waits for the exit; prints the exit status.
+# stop_app SIGNAL: sends it and waits for the exit; STATUS is the exit status.
 stop_app() {
     kill -s "$1" "$APP_PID"
-    local status=0
-    wait "$APP_PID" || status=$?
-    echo "$status"
+    wait_exit
+}
+
+# wait_exit: waits for the program to end (at most 10 s); STATUS is its exit status.
+wait_exit() {
+    local deadline=$((SECONDS + 10))
+    while kill -0 "$APP_PID" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.02; done
+    STATUS=0
+    wait "$APP_PID" || STATUS=$?
 }
 
 # ini_value SECTION KEY: the value in the INI file (CR LF stripped).
@@ -96,14 +103,14 @@ popup() {
         || fail "the popup menu did not open"
 }
 
-# menu_key KEY: opens the popup menu and chooses the item whose accelerator is KEY.
+# menu_key KEY [WINDOWS]: opens the popup menu, chooses the item whose accelerator is KEY and
+# waits until the program shows WINDOWS windows (by default as many as before the menu).
 menu_key() {
-    local before
+    local expected=${2:-$(visible_windows)}
     popup
-    before=$(visible_windows)
     xdotool key "$1"
-    wait_until 5 "[ \$(xdotool search --all --pid $APP_PID --onlyvisible | wc -l) -lt $before ]" \
-        || fail "the popup menu did not close after key $1"
+    wait_until 5 "[ \$(xdotool search --all --pid $APP_PID --onlyvisible | wc -l) -eq $expected ]" \
+        || fail "after the menu's key $1: $(visible_windows) windows, expected $expected"
 }
 
 # wait_ini SECTION KEY VALUE: waits until the INI file holds the value.
