@@ -1,2 +1,145 @@
-// Placeholder until the program entry lands.
-int main() { return 0; }
+// The program entry: the application object, the three forms in their order, the event loop,
+// and the forms taken down again. The program always ends with status 0.
+//
+// The window system: in a Wayland session the program prefers X11 (through XWayland) when the
+// user has not chosen a platform with QT_QPA_PLATFORM and DISPLAY is set, because only there
+// can a window place itself where it was and stay on top of others; "xcb;wayland" falls back
+// to Wayland when the X server cannot be reached.
+//
+// Ending: SIGTERM, SIGINT and SIGHUP, and the session manager's request at the end of a
+// session, close the main window the ordinary way, so that closing writes what it writes. If
+// the display connection breaks, the window system layer exits the program at once; the
+// window's placement is then still written on the way out.
+//
+// Measuring: with PIMMSG_EXIT_AFTER_PAINT=1 in the environment the program prints, once the
+// main window has been painted for the first time, the milliseconds since the process started
+// and its peak memory (VmHWM) to standard error, in the form
+//     pimmsg: first paint after 84 ms, peak memory 31876 kB
+// and then closes the window as the menu's exit does.
+
+#include "app/startup.h"
+#include "pimmain.h"
+#include "platform/application.h"
+#include "platform/icon.h"
+#include "platform/unixsignals.h"
+#include "settings/placement.h"
+
+#include <QFile>
+#include <QSessionManager>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+
+bool inEventLoop = false;
+
+void preferX11OnWayland()
+{
+    const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+        || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    if (wayland && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+        && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+}
+
+// Milliseconds since the kernel started the process (its clock counts in 1/100 seconds).
+long long millisecondsSinceProcessStart()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The command name in parentheses may hold blanks; the fields count from after it.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return -1;
+    const double started = fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK));
+    timespec now {};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return (long long)((double(now.tv_sec) + now.tv_nsec / 1e9 - started) * 1000.0);
+}
+
+long peakMemoryKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    // Files under /proc have no size: read them whole rather than up to an end.
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+class FirstPaintReport : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            // Reported after the painted window has been handed to the window system.
+            QTimer::singleShot(0, this, [] {
+                std::fprintf(stderr, "pimmsg: first paint after %lld ms, peak memory %ld kB\n",
+                             millisecondsSinceProcessStart(), peakMemoryKilobytes());
+                std::fflush(stderr);
+                CloseMainWindow();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_seen = false;
+};
+
+// The window system layer ends the program with exit() when the display connection breaks.
+// The window cannot be closed any more, and services that static objects hold may be gone
+// already; the placement is in memory and is what closing would write, so it is written now.
+void onExitFromEventLoop()
+{
+    if (!inEventLoop || !FormPimMain)
+        return;
+    inEventLoop = false;
+    try {
+        SaveWindowPlacement(FormPimMain);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pimmsg: %s\n", error.what());
+    }
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    preferX11OnWayland();
+    TApplication app(argc, argv);
+    app.setWindowIcon(ProgramIcon());
+
+    CreateForms();
+
+    const UnixSignalWatcher signals([](int) { CloseMainWindow(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [](QSessionManager&) { CloseMainWindow(); });
+    if (qgetenv("PIMMSG_EXIT_AFTER_PAINT") == "1")
+        FormPimMain->installEventFilter(new FirstPaintReport(FormPimMain));
+    std::atexit(onExitFromEventLoop);
+
+    FormPimMain->show();
+    inEventLoop = true;
+    app.exec();
+    inEventLoop = false;
+
+    DestroyForms();
+    return 0;
+}

@@ -1,0 +1,654 @@
+// The main window's make-up and its window commands: the controls as designed, the layout, the
+// popup menu, Start/Stop, stay-on-top and the button bar, dropped files, and the start-up and
+// shutdown handlers. Moving and resizing the borderless window is BorderlessFrame's.
+
+#include "pimmain.h"
+
+#include "components/hslabel.h"
+#include "components/mmtimer.h"
+#include "dialogs/pimabout.h"
+#include "dialogs/pimset.h"
+#include "platform/application.h"
+#include "platform/borderless.h"
+#include "platform/errors.h"
+#include "platform/font.h"
+#include "platform/icon.h"
+#include "platform/messagebox.h"
+#include "platform/panel.h"
+#include "platform/speedbutton.h"
+#include "platform/ttimer.h"
+#include "settings/inisettings.h"
+#include "settings/placement.h"
+#include "text/cp932.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <cstdio>
+
+TFormPimMain* FormPimMain = nullptr;
+
+namespace {
+
+const QString startCaption = QStringLiteral("S&TART");
+const QString stopCaption = QStringLiteral("S&TOP");
+
+// Presses this close to the outer edges resize the window, as a sizing frame would.
+constexpr int sizingBorder = 4;
+// A path from a drop is cut to the bytes that the drop's 255-byte buffer holds.
+constexpr int maxDroppedPathBytes = 254;
+
+TFont designFont(const char* faceUtf8, int height, TFontStyles style = 0)
+{
+    TFont font;
+    font.SetName(sjis(faceUtf8));
+    font.Height = height;
+    font.Color = clBlack;
+    font.Style = style;
+    return font;
+}
+
+// The arrow glyph of a speed button: white (the transparent colour) with a black triangle
+// whose rows 5 to 12 hold 2, 4, ..., 14, 14 black pixels, centred; Down turns it upside down.
+QImage arrowGlyph(bool up)
+{
+    static constexpr int widths[] = {2, 4, 6, 8, 10, 12, 14, 14};
+    QImage glyph(16, 16, QImage::Format_RGB32);
+    glyph.fill(Qt::white);
+    for (int i = 0; i < 8; ++i) {
+        const int row = up ? 5 + i : 12 - i;
+        const int left = (16 - widths[i]) / 2;
+        for (int x = left; x < left + widths[i]; ++x)
+            glyph.setPixel(x, row, qRgb(0, 0, 0));
+    }
+    return glyph;
+}
+
+// A refused write during start-up or shutdown reaches no handler of the program's own: it is
+// reported on standard error and the program goes on.
+template<typename Write> void reportRefusedWrite(Write&& write)
+{
+    try {
+        write();
+    } catch (const EIniFileError& error) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(Application::Title()),
+                     error.message().toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+}
+
+// The flag goes to the native window as it is: QWidget::setWindowFlags would re-create a
+// window that is on the screen (hiding it and giving it a new identity).
+void setStaysOnTop(QWidget* window, bool onTop)
+{
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const Qt::WindowFlags flags = window->windowFlags() ^ Qt::WindowStaysOnTopHint;
+    window->overrideWindowFlags(flags);
+    if (QWindow* handle = window->windowHandle())
+        handle->setFlags(flags);
+}
+
+template<typename Handler> void onTriggered(TFormPimMain* form, QAction* item, Handler handler)
+{
+    QObject::connect(item, &QAction::triggered, form,
+                     [form, handler] { Application::Guard([&] { (form->*handler)(form); }); });
+}
+
+// The two check items toggle their check themselves; the check that the menu has already
+// toggled is put back first.
+template<typename Handler> void onCheckTriggered(TFormPimMain* form, QAction* item, Handler handler)
+{
+    QObject::connect(item, &QAction::triggered, form, [form, item, handler](bool checked) {
+        item->setChecked(!checked);
+        Application::Guard([&] { (form->*handler)(form); });
+    });
+}
+
+QAction* addItem(QMenu* menu, const char* name, const char* caption)
+{
+    QAction* item = menu->addAction(QString::fromUtf8(caption));
+    item->setObjectName(QString::fromLatin1(name));
+    return item;
+}
+
+void addSeparator(QMenu* menu, const char* name)
+{
+    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+}
+
+} // namespace
+
+TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("FormPimMain"));
+    setWindowTitle(QStringLiteral("Scroll Message"));
+    setWindowIcon(ProgramIcon());
+    // Borderless, so the outer size is the client size.
+    setGeometry(396, 111, 329, 90);
+    setMinimumSize(250, 35);
+    setFont(designFont("ＭＳ ゴシック", -17).toQFont());
+
+    PanelTop = new TPanel(this);
+    PanelTop->setObjectName(QStringLiteral("PanelTop"));
+    PanelTop->BevelOuter = bvLowered;
+    PanelTop->setGeometry(0, 0, 329, 29);
+
+    const QFont buttonFont = designFont("Times New Roman", -17, fsBold).toQFont();
+    const auto makeButton = [&](const char* name, QRect bounds, const QString& caption) {
+        auto* button = new TSpeedButton(PanelTop);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(bounds);
+        button->setFont(buttonFont);
+        button->SetCaption(caption);
+        return button;
+    };
+    SpeedBtnStartStop = makeButton("SpeedBtnStartStop", {8, 2, 114, 25}, QStringLiteral("START"));
+    SpeedBtnReset = makeButton("SpeedBtnReset", {122, 2, 61, 25}, QStringLiteral("R&ESET"));
+    SpeedBtnUp = makeButton("SpeedBtnUp", {236, 2, 37, 25}, QString());
+    SpeedBtnUp->SetHint(QStringLiteral("ｽｸﾛｰﾙ速度を上げる"));
+    SpeedBtnUp->SetGlyph(arrowGlyph(true));
+    SpeedBtnDown = makeButton("SpeedBtnDown", {278, 2, 37, 25}, QString());
+    SpeedBtnDown->SetHint(QStringLiteral("ｽｸﾛｰﾙ速度を下げる"));
+    SpeedBtnDown->SetGlyph(arrowGlyph(false));
+
+    SpeedBtnStartStop->OnClick = [this](QObject* sender) { SpeedBtnStartStopClic(sender); };
+    SpeedBtnReset->OnClick = [this](QObject* sender) { SpeedBtnResetClick(sender); };
+    SpeedBtnUp->OnClick = [this](QObject* sender) { SpeedBtnUpClick(sender); };
+    SpeedBtnUp->OnMouseDown = [this](QObject* sender, int, int) { SpeedBtnUpMouseDown(sender); };
+    SpeedBtnUp->OnMouseUp = [this](QObject* sender, int, int) { SpeedBtnUpMouseUp(sender); };
+    SpeedBtnUp->OnMouseMove
+        = [this](QObject* sender, int x, int y) { SpeedBtnUpMouseMove(sender, x, y); };
+    SpeedBtnDown->OnClick = [this](QObject* sender) { SpeedBtnDownClick(sender); };
+    SpeedBtnDown->OnMouseDown = [this](QObject* sender, int, int) { SpeedBtnDownMouseDown(sender); };
+    SpeedBtnDown->OnMouseUp = [this](QObject* sender, int, int) { SpeedBtnDownMouseUp(sender); };
+    SpeedBtnDown->OnMouseMove
+        = [this](QObject* sender, int x, int y) { SpeedBtnDownMouseMove(sender, x, y); };
+
+    PanelMsgBase = new TPanel(this);
+    PanelMsgBase->setObjectName(QStringLiteral("PanelMsgBase"));
+    PanelMsgBase->BevelOuter = bvLowered;
+    PanelMsgBase->BevelInner = bvNone;
+    PanelMsgBase->BevelWidth = 2;
+    PanelMsgBase->setGeometry(3, 34, 217, 47);
+
+    PanelMsg = new TPanel(PanelMsgBase);
+    PanelMsg->setObjectName(QStringLiteral("PanelMsg"));
+    PanelMsg->BevelOuter = bvNone;
+    PanelMsg->BevelInner = bvNone;
+    PanelMsg->setGeometry(2, 2, 213, 43);
+
+    LabelMsgStr = new THSLabel(PanelMsg);
+    LabelMsgStr->setObjectName(QStringLiteral("LabelMsgStr"));
+    LabelMsgStr->SetFont(designFont("ＭＳ ゴシック", -20));
+    LabelMsgStr->SetTransparent(true);
+    LabelMsgStr->SetLeft(8);
+    LabelMsgStr->SetTop(8);
+
+    LabelMsgChr = new THSLabel(PanelMsg);
+    LabelMsgChr->setObjectName(QStringLiteral("LabelMsgChr"));
+    LabelMsgChr->SetFont(designFont("ＭＳ Ｐゴシック", -15));
+    LabelMsgChr->SetTransparent(false);
+    LabelMsgChr->SetLeft(184);
+    LabelMsgChr->SetTop(24);
+    LabelMsgChr->hide();
+
+    MMTimerScrMsg = new TMMTimer(this);
+    MMTimerScrMsg->setObjectName(QStringLiteral("MMTimerScrMsg"));
+    MMTimerScrMsg->SetEnabled(0);
+    MMTimerScrMsg->SetInterval(150);
+    MMTimerScrMsg->SetResolution(150);
+    MMTimerScrMsg->SetOnTimer(
+        [this](QObject* sender, std::int32_t tickCount) { MMTimerScrMsgTimer(sender, tickCount); });
+    MMTimerScrMsg->Loaded();
+
+    TimerUpDn = new TTimer(this);
+    TimerUpDn->setObjectName(QStringLiteral("TimerUpDn"));
+    TimerUpDn->SetEnabled(false);
+    TimerUpDn->SetInterval(1000);
+    TimerUpDn->OnTimer = [this](QObject* sender) { TimerUpDnTimer(sender); };
+
+    TimerLineDelay = new TTimer(this);
+    TimerLineDelay->setObjectName(QStringLiteral("TimerLineDelay"));
+    TimerLineDelay->SetEnabled(false);
+    TimerLineDelay->SetInterval(0);
+    TimerLineDelay->OnTimer = [this](QObject* sender) { TimerLineDelayTimer(sender); };
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    ItemNormal = addItem(PopupMenu1, "ItemNormal", "元のｻｲｽﾞに戻す(&R)");
+    ItemMin = addItem(PopupMenu1, "ItemMin", "最小化(&N)");
+    addSeparator(PopupMenu1, "N5");
+    ItemSatyOnTop = addItem(PopupMenu1, "ItemSatyOnTop", "常に手前に表示(&F)");
+    ItemSatyOnTop->setCheckable(true);
+    ItemDispBtn = addItem(PopupMenu1, "ItemDispBtn", "ボタンを表示(&B)");
+    ItemDispBtn->setCheckable(true);
+    addSeparator(PopupMenu1, "K1");
+    ItemScrStartStop = addItem(PopupMenu1, "ItemScrStartStop", "スクロールの？？／？？(&T)");
+    ItemScrReset = addItem(PopupMenu1, "ItemScrReset", "スクロールのリセット(&E)");
+    addSeparator(PopupMenu1, "N2");
+    ModeGroup = new QActionGroup(this);
+    ModeGroup->setExclusive(true);
+    const auto addModeItem = [&](const char* name, const char* caption) {
+        QAction* item = addItem(PopupMenu1, name, caption);
+        item->setCheckable(true);
+        ModeGroup->addAction(item);
+        return item;
+    };
+    ItemScrH1 = addModeItem("ItemScrH1", "水平文字列スクロール(&1)");
+    ItemScrH2 = addModeItem("ItemScrH2", "水平１文字スクロール(&2)");
+    ItemScrH3 = addModeItem("ItemScrH3", "１文字ずつ表示(&3)");
+    ItemScrV1 = addModeItem("ItemScrV1", "垂直文字列スクロール(&4)");
+    ItemScrV2 = addModeItem("ItemScrV2", "垂直１文字スクロール(&5)");
+    ItemScrRandom = addModeItem("ItemScrRandom", "ランダムスクロール(&6)");
+    addSeparator(PopupMenu1, "N4");
+    ItemSet = addItem(PopupMenu1, "ItemSet", "設定(&O)...");
+    addSeparator(PopupMenu1, "N1");
+    ItemVer = addItem(PopupMenu1, "ItemVer", "バージョン情報(&A)...");
+    addSeparator(PopupMenu1, "N3");
+    ItemExit = addItem(PopupMenu1, "ItemExit", "終了(&C)");
+    ItemExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    // The shortcut works while the menu is closed, too.
+    addAction(ItemExit);
+
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(PopupMenu1); });
+    onTriggered(this, ItemNormal, &TFormPimMain::ItemNormalClick);
+    onTriggered(this, ItemMin, &TFormPimMain::ItemMinClick);
+    onCheckTriggered(this, ItemSatyOnTop, &TFormPimMain::ItemSatyOnTopClick);
+    onCheckTriggered(this, ItemDispBtn, &TFormPimMain::ItemDispBtnClick);
+    onTriggered(this, ItemScrStartStop, &TFormPimMain::ItemScrStartStopClick);
+    onTriggered(this, ItemScrReset, &TFormPimMain::ItemScrResetClick);
+    onTriggered(this, ItemScrH1, &TFormPimMain::ItemScrH1Click);
+    onTriggered(this, ItemScrH2, &TFormPimMain::ItemScrH2Click);
+    onTriggered(this, ItemScrH3, &TFormPimMain::ItemScrH3Click);
+    onTriggered(this, ItemScrV1, &TFormPimMain::ItemScrV1Click);
+    onTriggered(this, ItemScrV2, &TFormPimMain::ItemScrV2Click);
+    onTriggered(this, ItemScrRandom, &TFormPimMain::ItemScrRandomClick);
+    onTriggered(this, ItemSet, &TFormPimMain::ItemSetClick);
+    onTriggered(this, ItemVer, &TFormPimMain::ItemVerClick);
+    onTriggered(this, ItemExit, &TFormPimMain::ItemExitClick);
+
+    auto* frame = new BorderlessFrame(this, sizingBorder);
+    frame->WatchEdges(PanelTop);
+    frame->WatchEdges(PanelMsgBase);
+
+    if (!Application::MainForm())
+        Application::SetMainForm(this);
+    FormCreate(this);
+}
+
+TFormPimMain::~TFormPimMain()
+{
+    // The window is destroyed for good: its placement is kept while every control still exists.
+    if (!m_destroyed)
+        FormDestroy(this);
+    if (FormPimMain == this)
+        FormPimMain = nullptr;
+}
+
+TColor TFormPimMain::Color() const
+{
+    return m_color;
+}
+
+void TFormPimMain::SetColor(TColor color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+}
+
+void TFormPimMain::FormCreate(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    setAcceptDrops(true);
+    MMTimerScrMsg->SetEnabled(0);
+    SavedTitle = Application::Title();
+    SetColor(ReadCLBKP());
+    PanelTop->SetColor(ReadCLBTP());
+    PanelMsg->SetColor(ReadCLMSGP());
+}
+
+void TFormPimMain::FormShow(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    LoadWindowPlacement(this);
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1 && QFileInfo(arguments.at(1)).isFile()) {
+        try {
+            FormPimSet->LoadMessageFile(arguments.at(1));
+        } catch (...) {
+            // Shown once the window is on the screen; start-up goes on with the list it has.
+            QTimer::singleShot(0, this, [error = std::current_exception()] {
+                try {
+                    std::rethrow_exception(error);
+                } catch (...) {
+                    Application::ShowCurrentException();
+                }
+            });
+        }
+    }
+
+    SpeedBtnStartStop->SetCaption(startCaption);
+    SpeedBtnStartStop->SetEnabled(true);
+    SpeedBtnReset->SetEnabled(false);
+
+    ItemSatyOnTop->setChecked(ReadFrmStyle() != 1);
+    reportRefusedWrite([this] { ItemSatyOnTopClick(this); });
+    ItemDispBtn->setChecked(ReadDISPBTN() != 1);
+    reportRefusedWrite([this] { ItemDispBtnClick(this); });
+
+    RandomMode = ReadSCRRDM() == 1;
+    ScrMode = ReadSCRMODE();
+    SpeedBtnResetClick(this);
+    PopupMenu1Popup(this);
+    CheckStepBounds();
+    if (ReadATRUN() == 1)
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(WM_START)));
+}
+
+void TFormPimMain::FormCloseQuery(QObject* Sender, bool& CanClose)
+{
+    Q_UNUSED(Sender);
+    Q_UNUSED(CanClose);
+    MMTimerScrMsg->SetEnabled(0);
+}
+
+void TFormPimMain::FormDestroy(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    m_destroyed = true;
+    MMTimerScrMsg->SetEnabled(0);
+    reportRefusedWrite([this] { SaveWindowPlacement(this); });
+}
+
+void TFormPimMain::ItemExitClick(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    close();
+}
+
+void TFormPimMain::FormResize(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    ArrangeControls();
+}
+
+void TFormPimMain::FormDblClick(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    ShowInformation(this, QStringLiteral("右ボタンクリックでポップアップメニューを表示します。"));
+}
+
+void TFormPimMain::PopupMenu1Popup(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    const Qt::WindowStates sized = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    ItemNormal->setEnabled((windowState() & sized) != 0);
+
+    if (RandomMode) {
+        ItemScrRandom->setChecked(true);
+    } else {
+        QAction* const modeItems[] = {ItemScrH1, ItemScrH2, ItemScrH3, ItemScrV1, ItemScrV2};
+        if (ScrMode >= 0 && ScrMode < 5)
+            modeItems[ScrMode]->setChecked(true);
+    }
+
+    ItemScrStartStop->setText(SpeedBtnStartStop->Caption() == startCaption
+                                  ? QStringLiteral("スクロールの開始(&T)")
+                                  : QStringLiteral("スクロールの停止(&T)"));
+    ItemScrReset->setEnabled(SpeedBtnReset->Enabled());
+}
+
+void TFormPimMain::SpeedBtnStartStopClic(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    if (SpeedBtnStartStop->Caption() == startCaption) {
+        ResumeLineDelay();
+        SpeedBtnStartStop->SetCaption(stopCaption);
+        SpeedBtnReset->SetEnabled(true);
+        StartScrTimer();
+        Application::SetTitle(SavedTitle + QStringLiteral(" [実行中]"));
+    } else {
+        PauseLineDelay();
+        SpeedBtnStartStop->SetCaption(startCaption);
+        SpeedBtnReset->SetEnabled(true);
+        StopScrTimer();
+        Application::SetTitle(SavedTitle);
+    }
+}
+
+void TFormPimMain::ItemScrStartStopClick(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    SpeedBtnStartStopClic(this);
+}
+
+void TFormPimMain::ItemScrResetClick(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    SpeedBtnResetClick(this);
+}
+
+void TFormPimMain::ItemNormalClick(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    showNormal();
+}
+
+void TFormPimMain::ItemMinClick(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    Application::Minimize();
+}
+
+void TFormPimMain::ItemSatyOnTopClick(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    const bool onTop = !ItemSatyOnTop->isChecked();
+    setStaysOnTop(this, onTop);
+    ItemSatyOnTop->setChecked(onTop);
+    WriteFrmStyle(onTop ? 1 : 0);
+}
+
+void TFormPimMain::ItemDispBtnClick(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    if (ItemDispBtn->isChecked()) {
+        PanelTop->hide();
+        PanelTop->resize(PanelTop->width(), 0);
+    } else {
+        PanelTop->show();
+        PanelTop->resize(PanelTop->width(), 29);
+    }
+    ArrangeControls();
+    ItemDispBtn->setChecked(!ItemDispBtn->isChecked());
+    WriteDISPBTN(ItemDispBtn->isChecked() ? 1 : 0);
+}
+
+void TFormPimMain::ItemSetClick(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    if (MMTimerScrMsg->Enabled() || TimerLineDelay->Enabled())
+        SpeedBtnResetClick(this);
+    FormPimSet->exec();
+    SpeedBtnResetClick(this);
+}
+
+void TFormPimMain::ItemVerClick(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    AboutBox->exec();
+}
+
+// All divisions drop the remainder. The frame is 25 pixels narrower than equal margins would
+// make it: the strip to its right is free surface to grab the window by.
+void TFormPimMain::ArrangeControls()
+{
+    const int m = PanelMsgBase->x();
+    // The bar is aligned to the top: while visible it spans the client width. Hidden, it takes
+    // the width inside the sizing frame, which for a window without a frame is the client
+    // width as well, so that hiding the bar leaves the message frame's width alone.
+    if (PanelTop->isHidden())
+        PanelTop->resize(width(), PanelTop->height());
+    else
+        PanelTop->setGeometry(0, 0, width(), PanelTop->height());
+    const int barWidth = PanelTop->width();
+
+    const auto place = [](TSpeedButton* button, int left, int width) {
+        button->setGeometry(left, button->y(), width, button->height());
+    };
+    const int startLeft = 3;
+    place(SpeedBtnStartStop, startLeft, (barWidth - 2 * startLeft) / 3);
+    place(SpeedBtnReset, SpeedBtnStartStop->x() + SpeedBtnStartStop->width(),
+          SpeedBtnStartStop->width());
+    const int upLeft = SpeedBtnReset->x() + SpeedBtnReset->width();
+    place(SpeedBtnUp, upLeft, (barWidth - (startLeft + upLeft)) / 2);
+    const int downLeft = SpeedBtnUp->x() + SpeedBtnUp->width();
+    place(SpeedBtnDown, downLeft, barWidth - (startLeft + downLeft));
+
+    PanelMsgBase->setGeometry(m, PanelTop->height() + m, barWidth - 2 * m - 25,
+                              height() - PanelTop->height() - 2 * m);
+    PanelMsg->setGeometry(2, 2, PanelMsgBase->width() - 4, PanelMsgBase->height() - 4);
+}
+
+void TFormPimMain::DropFile(const QString& path)
+{
+    // Cut in the path's 8-bit form; a character split by the cut is dropped whole.
+    const QByteArray bytes = QFile::encodeName(path).left(maxDroppedPathBytes);
+    QStringDecoder decoder(QStringDecoder::System);
+    const QString cut = decoder.decode(bytes);
+
+    if (SpeedBtnStartStop->Caption() == stopCaption)
+        SpeedBtnStartStopClic(this);
+    FormPimSet->LoadMessageFile(cut);
+    SpeedBtnResetClick(this);
+    SpeedBtnStartStopClic(this);
+}
+
+bool TFormPimMain::event(QEvent* event)
+{
+    if (event->type() == QEvent::Type(WM_START))
+        SpeedBtnStartStopClic(this);
+    return QWidget::event(event);
+}
+
+void TFormPimMain::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ColorToRGB(m_color));
+}
+
+void TFormPimMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize(this);
+}
+
+void TFormPimMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Only the first showing starts the window up; re-showing it (after a change of its flags,
+    // a restore from the taskbar) does not.
+    if (!m_shown) {
+        m_shown = true;
+        FormShow(this);
+    }
+}
+
+void TFormPimMain::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    FormCloseQuery(this, canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+// Presses, moves and releases of the left button on the window's own surface and its edges are
+// BorderlessFrame's (an event filter); what reaches the window here is left as it is.
+void TFormPimMain::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+}
+
+void TFormPimMain::mouseMoveEvent(QMouseEvent* event)
+{
+    QWidget::mouseMoveEvent(event);
+}
+
+// The popup menu opens when the right button comes up, wherever in the window it was pressed
+// (the controls leave the right button to the window). Opening it on the press instead would
+// let a quick second right click, taken for a double click, close the menu it just opened.
+void TFormPimMain::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        PopupMenu1->popup(event->globalPosition().toPoint());
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TFormPimMain::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Only the window's own surface gives the hint; the panels and buttons keep theirs.
+    if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint()))
+        FormDblClick(this);
+    else
+        QWidget::mouseDoubleClickEvent(event);
+}
+
+// The mouse's own request for a context menu comes with the press; the release opens the menu
+// (above). The menu key and other requests open it at once.
+void TFormPimMain::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() != QContextMenuEvent::Mouse)
+        PopupMenu1->popup(event->globalPos());
+    event->accept();
+}
+
+void TFormPimMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void TFormPimMain::dropEvent(QDropEvent* event)
+{
+    QString first;
+    const QList<QUrl> urls = event->mimeData()->urls();
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            first = url.toLocalFile();
+            break;
+        }
+    }
+    if (first.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Handled once the drag and drop is over, so that an error box does not hold up the
+    // program the files came from.
+    QTimer::singleShot(0, this, [this, first] { Application::Guard([&] { DropFile(first); }); });
+}

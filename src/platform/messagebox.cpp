@@ -1,0 +1,28 @@
+#include "platform/messagebox.h"
+
+#include <QMessageBox>
+
+namespace {
+
+std::function<void(const QString&)>& informationHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void ShowInformation(QWidget* parent, const QString& text)
+{
+    if (informationHook()) {
+        informationHook()(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("情報"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void SetInformationHook(std::function<void(const QString& text)> hook)
+{
+    informationHook() = std::move(hook);
+}
