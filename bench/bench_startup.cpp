@@ -111,7 +111,8 @@ LaunchResult launchOnce(const QString& program, const QString& folder)
         if (n <= 0)
             break;
         output.append(buffer, int(n));
-        if (output.contains("first paint") && output.indexOf('\n', output.indexOf("first paint")) > 0)
+        if (output.contains("first paint")
+            && output.indexOf('\n', output.indexOf("first paint")) > 0)
             break;
     }
     if (output.contains("first paint"))
@@ -147,8 +148,9 @@ void launchedRuns(const QString& program, int runs)
     if (times.empty())
         return;
     std::sort(times.begin(), times.end());
-    std::printf("  launch to first paint: min %.1f ms, median %.1f ms, max %.1f ms (target < 150)\n",
-                times.front(), times[times.size() / 2], times.back());
+    std::printf(
+        "  launch to first paint: min %.1f ms, median %.1f ms, max %.1f ms (target < 150)\n",
+        times.front(), times[times.size() / 2], times.back());
 }
 
 int inProcessPhases(int argc, char** argv)

@@ -165,18 +165,36 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     SpeedBtnDown->SetHint(QStringLiteral("ｽｸﾛｰﾙ速度を下げる"));
     SpeedBtnDown->SetGlyph(arrowGlyph(false));
 
-    SpeedBtnStartStop->OnClick = [this](QObject* sender) { SpeedBtnStartStopClic(sender); };
-    SpeedBtnReset->OnClick = [this](QObject* sender) { SpeedBtnResetClick(sender); };
-    SpeedBtnUp->OnClick = [this](QObject* sender) { SpeedBtnUpClick(sender); };
-    SpeedBtnUp->OnMouseDown = [this](QObject* sender, int, int) { SpeedBtnUpMouseDown(sender); };
-    SpeedBtnUp->OnMouseUp = [this](QObject* sender, int, int) { SpeedBtnUpMouseUp(sender); };
-    SpeedBtnUp->OnMouseMove
-        = [this](QObject* sender, int x, int y) { SpeedBtnUpMouseMove(sender, x, y); };
-    SpeedBtnDown->OnClick = [this](QObject* sender) { SpeedBtnDownClick(sender); };
-    SpeedBtnDown->OnMouseDown = [this](QObject* sender, int, int) { SpeedBtnDownMouseDown(sender); };
-    SpeedBtnDown->OnMouseUp = [this](QObject* sender, int, int) { SpeedBtnDownMouseUp(sender); };
-    SpeedBtnDown->OnMouseMove
-        = [this](QObject* sender, int x, int y) { SpeedBtnDownMouseMove(sender, x, y); };
+    SpeedBtnStartStop->OnClick = [this](QObject* sender) {
+        SpeedBtnStartStopClic(sender);
+    };
+    SpeedBtnReset->OnClick = [this](QObject* sender) {
+        SpeedBtnResetClick(sender);
+    };
+    SpeedBtnUp->OnClick = [this](QObject* sender) {
+        SpeedBtnUpClick(sender);
+    };
+    SpeedBtnUp->OnMouseDown = [this](QObject* sender, int, int) {
+        SpeedBtnUpMouseDown(sender);
+    };
+    SpeedBtnUp->OnMouseUp = [this](QObject* sender, int, int) {
+        SpeedBtnUpMouseUp(sender);
+    };
+    SpeedBtnUp->OnMouseMove = [this](QObject* sender, int x, int y) {
+        SpeedBtnUpMouseMove(sender, x, y);
+    };
+    SpeedBtnDown->OnClick = [this](QObject* sender) {
+        SpeedBtnDownClick(sender);
+    };
+    SpeedBtnDown->OnMouseDown = [this](QObject* sender, int, int) {
+        SpeedBtnDownMouseDown(sender);
+    };
+    SpeedBtnDown->OnMouseUp = [this](QObject* sender, int, int) {
+        SpeedBtnDownMouseUp(sender);
+    };
+    SpeedBtnDown->OnMouseMove = [this](QObject* sender, int x, int y) {
+        SpeedBtnDownMouseMove(sender, x, y);
+    };
 
     PanelMsgBase = new TPanel(this);
     PanelMsgBase->setObjectName(QStringLiteral("PanelMsgBase"));
@@ -219,13 +237,17 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     TimerUpDn->setObjectName(QStringLiteral("TimerUpDn"));
     TimerUpDn->SetEnabled(false);
     TimerUpDn->SetInterval(1000);
-    TimerUpDn->OnTimer = [this](QObject* sender) { TimerUpDnTimer(sender); };
+    TimerUpDn->OnTimer = [this](QObject* sender) {
+        TimerUpDnTimer(sender);
+    };
 
     TimerLineDelay = new TTimer(this);
     TimerLineDelay->setObjectName(QStringLiteral("TimerLineDelay"));
     TimerLineDelay->SetEnabled(false);
     TimerLineDelay->SetInterval(0);
-    TimerLineDelay->OnTimer = [this](QObject* sender) { TimerLineDelayTimer(sender); };
+    TimerLineDelay->OnTimer = [this](QObject* sender) {
+        TimerLineDelayTimer(sender);
+    };
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

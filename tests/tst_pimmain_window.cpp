@@ -3,6 +3,8 @@
 // platform has no window manager), the double-click hint, the popup menu, dropped files, and
 // the ordinary close. The forms are created in the program's order and shown, so FormShow runs.
 #include "app/startup.h"
+#include "components/hslabel.h"
+#include "components/mmtimer.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
@@ -12,8 +14,6 @@
 #include "platform/panel.h"
 #include "platform/speedbutton.h"
 #include "settings/inisettings.h"
-#include "components/hslabel.h"
-#include "components/mmtimer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -252,7 +252,8 @@ void TstPimMainWindow::layout_data()
         << QRect(3, 3, 328, 84) << QRect(2, 2, 324, 80);
     // At the minimum height the frame computes to no height at all, and the panel inside it
     // to less than none; the values stand as computed.
-    QTest::newRow("minimum size") << 250 << 35 << true << QList<int> {3, 81, 84, 81, 165, 41, 206, 41}
+    QTest::newRow("minimum size") << 250 << 35 << true
+                                  << QList<int> {3, 81, 84, 81, 165, 41, 206, 41}
                                   << QRect(3, 32, 219, 0) << QRect(2, 2, 215, -4);
 }
 
@@ -323,11 +324,27 @@ void TstPimMainWindow::menuItems()
     startUp();
     FormPimMain->PopupMenu1Popup(nullptr);
     const QStringList expected {
-        "元のｻｲｽﾞに戻す(&R)", "最小化(&N)", "-", "常に手前に表示(&F)", "ボタンを表示(&B)", "-",
-        "スクロールの開始(&T)", "スクロールのリセット(&E)", "-", "水平文字列スクロール(&1)",
-        "水平１文字スクロール(&2)", "１文字ずつ表示(&3)", "垂直文字列スクロール(&4)",
-        "垂直１文字スクロール(&5)", "ランダムスクロール(&6)", "-", "設定(&O)...", "-",
-        "バージョン情報(&A)...", "-", "終了(&C)",
+        "元のｻｲｽﾞに戻す(&R)",
+        "最小化(&N)",
+        "-",
+        "常に手前に表示(&F)",
+        "ボタンを表示(&B)",
+        "-",
+        "スクロールの開始(&T)",
+        "スクロールのリセット(&E)",
+        "-",
+        "水平文字列スクロール(&1)",
+        "水平１文字スクロール(&2)",
+        "１文字ずつ表示(&3)",
+        "垂直文字列スクロール(&4)",
+        "垂直１文字スクロール(&5)",
+        "ランダムスクロール(&6)",
+        "-",
+        "設定(&O)...",
+        "-",
+        "バージョン情報(&A)...",
+        "-",
+        "終了(&C)",
     };
     QCOMPARE(menuCaptions(), expected);
 
@@ -382,14 +399,14 @@ void TstPimMainWindow::startUpFlags_data()
     QTest::addColumn<int>("frmStyle");
     QTest::addColumn<int>("dispBtn");
 
-    QTest::newRow("out of range: 5 and 7") << QByteArray("FrmStyle=5\r\nDISPBTN=7\r\n") << false
-                                           << false << 0 << 0;
-    QTest::newRow("on top, bar shown") << QByteArray("FrmStyle=1\r\nDISPBTN=1\r\n") << true << true
-                                       << 1 << 1;
+    QTest::newRow("out of range: 5 and 7")
+        << QByteArray("FrmStyle=5\r\nDISPBTN=7\r\n") << false << false << 0 << 0;
+    QTest::newRow("on top, bar shown")
+        << QByteArray("FrmStyle=1\r\nDISPBTN=1\r\n") << true << true << 1 << 1;
     QTest::newRow("2 and 0") << QByteArray("FrmStyle=2\r\nDISPBTN=0\r\n") << false << false << 0
                              << 0;
-    QTest::newRow("hex 1 and blank 5") << QByteArray("FrmStyle=0x1\r\nDISPBTN= 5\r\n") << true
-                                       << false << 1 << 0;
+    QTest::newRow("hex 1 and blank 5")
+        << QByteArray("FrmStyle=0x1\r\nDISPBTN= 5\r\n") << true << false << 1 << 0;
 }
 
 void TstPimMainWindow::startUpFlags()
@@ -533,7 +550,8 @@ void TstPimMainWindow::speedButtonGlyphs()
         if (row >= 5 && row <= 12)
             width = widths.at(up ? row - 5 : 12 - row);
         const int left = (16 - width) / 2;
-        const QString expected = QString(left, u'.') + QString(width, u'#') + QString(16 - left - width, u'.');
+        const QString expected
+            = QString(left, u'.') + QString(width, u'#') + QString(16 - left - width, u'.');
         QCOMPARE(line, expected);
     }
 }
@@ -606,7 +624,8 @@ void TstPimMainWindow::doubleClickHint()
     }
     QCOMPARE(hints().size(), shown);
     if (shown)
-        QCOMPARE(hints().first(), QStringLiteral("右ボタンクリックでポップアップメニューを表示します。"));
+        QCOMPARE(hints().first(),
+                 QStringLiteral("右ボタンクリックでポップアップメニューを表示します。"));
     // A click never moved the window.
     QCOMPARE(FormPimMain->pos(), QPoint(396, 111));
 }
@@ -650,15 +669,16 @@ void TstPimMainWindow::resizeByHand_data()
     QTest::addColumn<QRect>("change"); // of left, top, width and height
     QTest::newRow("right edge") << QPoint(328, 45) << QPoint(40, 5) << QRect(0, 0, 40, 0);
     QTest::newRow("left edge") << QPoint(0, 45) << QPoint(-30, 5) << QRect(-30, 0, 30, 0);
-    QTest::newRow("bottom edge of the frame's bevel") << QPoint(100, 86) << QPoint(3, 20)
-                                                      << QRect(0, 0, 0, 20);
-    QTest::newRow("top edge on the button bar") << QPoint(100, 1) << QPoint(0, -10)
-                                                << QRect(0, -10, 0, 10);
-    QTest::newRow("bottom right corner") << QPoint(328, 89) << QPoint(20, 10) << QRect(0, 0, 20, 10);
-    QTest::newRow("not below the minimum width") << QPoint(328, 45) << QPoint(-200, 0)
-                                                 << QRect(0, 0, 250 - 329, 0);
-    QTest::newRow("left edge stops at the minimum") << QPoint(0, 45) << QPoint(200, 0)
-                                                    << QRect(329 - 250, 0, 250 - 329, 0);
+    QTest::newRow("bottom edge of the frame's bevel")
+        << QPoint(100, 86) << QPoint(3, 20) << QRect(0, 0, 0, 20);
+    QTest::newRow("top edge on the button bar")
+        << QPoint(100, 1) << QPoint(0, -10) << QRect(0, -10, 0, 10);
+    QTest::newRow("bottom right corner")
+        << QPoint(328, 89) << QPoint(20, 10) << QRect(0, 0, 20, 10);
+    QTest::newRow("not below the minimum width")
+        << QPoint(328, 45) << QPoint(-200, 0) << QRect(0, 0, 250 - 329, 0);
+    QTest::newRow("left edge stops at the minimum")
+        << QPoint(0, 45) << QPoint(200, 0) << QRect(329 - 250, 0, 250 - 329, 0);
 }
 
 void TstPimMainWindow::resizeByHand()
@@ -720,9 +740,9 @@ void TstPimMainWindow::dragEnter_data()
     QTest::addColumn<QList<QUrl>>("urls");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("a local file") << QList<QUrl> {QUrl::fromLocalFile("/tmp/a.txt")} << true;
-    QTest::newRow("remote, then local") << QList<QUrl> {QUrl("https://example.org/a.txt"),
-                                                        QUrl::fromLocalFile("/tmp/b.txt")}
-                                        << true;
+    QTest::newRow("remote, then local")
+        << QList<QUrl> {QUrl("https://example.org/a.txt"), QUrl::fromLocalFile("/tmp/b.txt")}
+        << true;
     QTest::newRow("remote only") << QList<QUrl> {QUrl("https://example.org/a.txt")} << false;
     QTest::newRow("no files") << QList<QUrl> {} << false;
 }

@@ -18,7 +18,8 @@ void ShowInformation(QWidget* parent, const QString& text)
         informationHook()(text);
         return;
     }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("情報"), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("情報"), text, QMessageBox::Ok,
+                    parent);
     box.exec();
 }
 

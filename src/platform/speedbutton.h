@@ -31,7 +31,10 @@ public:
     int Top() const { return y(); }
     int Width() const { return width(); }
     int Height() const { return height(); }
-    void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
+    void SetBounds(int left, int top, int width, int height)
+    {
+        setGeometry(left, top, width, height);
+    }
 
     std::function<void(QObject* Sender)> OnClick;
     // X and Y are in the button's own coordinates.

@@ -27,8 +27,7 @@ extern "C" void onEndSignal(int signal)
 } // namespace
 
 UnixSignalWatcher::UnixSignalWatcher(std::function<void(int signal)> onSignal, QObject* parent)
-    : QObject(parent)
-    , m_onSignal(std::move(onSignal))
+    : QObject(parent), m_onSignal(std::move(onSignal))
 {
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         signalPipe[0] = signalPipe[1] = -1;

@@ -10,13 +10,18 @@ struct Recorder {
     QStringList events;
     void attach(TSpeedButton& button)
     {
-        button.OnClick = [this](QObject*) { events << "click"; };
-        button.OnMouseDown
-            = [this](QObject*, int x, int y) { events << QStringLiteral("down %1,%2").arg(x).arg(y); };
-        button.OnMouseUp
-            = [this](QObject*, int x, int y) { events << QStringLiteral("up %1,%2").arg(x).arg(y); };
-        button.OnMouseMove
-            = [this](QObject*, int x, int y) { events << QStringLiteral("move %1,%2").arg(x).arg(y); };
+        button.OnClick = [this](QObject*) {
+            events << "click";
+        };
+        button.OnMouseDown = [this](QObject*, int x, int y) {
+            events << QStringLiteral("down %1,%2").arg(x).arg(y);
+        };
+        button.OnMouseUp = [this](QObject*, int x, int y) {
+            events << QStringLiteral("up %1,%2").arg(x).arg(y);
+        };
+        button.OnMouseMove = [this](QObject*, int x, int y) {
+            events << QStringLiteral("move %1,%2").arg(x).arg(y);
+        };
     }
 };
 
