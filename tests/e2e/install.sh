@@ -72,19 +72,23 @@ wait_until 5 "grep -qF '$refused' '$WORK/installed.err'" \
     || fail "no refused write on standard error: $(cat "$WORK/installed.err")"
 [ ! -e "$INI" ] || fail "an INI file was written in the read-only folder"
 wait_windows 1 # the start-up's refusals open no box
+wait_until 5 "xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" \
+    || fail "the display does not run by itself"
 
 # Stay on top (F) writes FrmStyle: the refusal is the user's, so the error box shows. The
 # menu closes as the box opens, so the box is the one window that is new after the menu's.
-visible_ids() { xdotool search --all --pid "$APP_PID" --onlyvisible 2>/dev/null | sort; }
+reported=$(grep -cF "$refused" "$WORK/installed.err")
 popup
-menu_ids=$(visible_ids)
+menu_ids=$(xdotool search --all --pid "$APP_PID" --onlyvisible | sort)
 xdotool key f
 wait_until 5 "[ \"\$(xdotool search --all --pid $APP_PID --onlyvisible | sort | comm -13 <(echo '$menu_ids') -)\" ]" \
     || fail "no error box after the refused write of stay on top"
 wait_windows 2 # the main window and the box
 xdotool key Return
 wait_windows 1
+[ "$(grep -cF "$refused" "$WORK/installed.err")" = "$reported" ] \
+    || fail "the refused write of a command went to standard error, not to its box"
 
 stop_app TERM
 [ "$STATUS" = 0 ] || fail "exit status $STATUS after SIGTERM"
-echo "install: ok (files in place; read-only start reported $(grep -cF "$refused" "$WORK/installed.err") refused writes on standard error)"
+echo "install: ok (files in place; the read-only start reported $reported refused writes on standard error)"
