@@ -44,12 +44,28 @@ wait_until 5 "! xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" || 
 
 # The settings dialog (O) opens and closes with Esc, writing its values.
 menu_key o 2
+if [ -n "${PIMMSG_SHOTS:-}" ]; then
+    mkdir -p "$PIMMSG_SHOTS"
+    dialog=$(xdotool search --all --pid "$APP_PID" --onlyvisible --name '設定' | head -n 1)
+    for page in 1 2 3 4 5; do
+        sleep 0.3 # the page paints after the switch
+        read -r dx dy dw dh < <(window_rect "$dialog")
+        shot "$PIMMSG_SHOTS/settings-page-$page.png" "$dx" "$dy" "$dw" "$dh"
+        xdotool key ctrl+Tab
+    done
+fi
 xdotool key Escape
 wait_windows 1
 wait_ini Pimmsg SCRINTTIM 150
 
 # The About box (A) closes with Enter.
 menu_key a 2
+if [ -n "${PIMMSG_SHOTS:-}" ]; then
+    sleep 0.3
+    about=$(xdotool search --all --pid "$APP_PID" --onlyvisible --name 'バージョン情報' | head -n 1)
+    read -r dx dy dw dh < <(window_rect "$about")
+    shot "$PIMMSG_SHOTS/about.png" "$dx" "$dy" "$dw" "$dh"
+fi
 xdotool key Return
 wait_windows 1
 
@@ -63,21 +79,25 @@ wait_windows 1
 # A press and drag on the free surface moves the window.
 read -r x y w h < <(window_geometry)
 xdotool mousemove $((x + w - 12)) $((y + h / 2)) mousedown 1
-xdotool mousemove --sync $((x + w - 12 + 60)) $((y + h / 2 + 40))
-xdotool mousemove --sync $((x + w - 12 + 80)) $((y + h / 2 + 50)) mouseup 1
-wait_until 5 "[ \"\$(xdotool getwindowgeometry --shell $APP_WINDOW | grep ^X= )\" != 'X=$x' ]" \
+for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --sync $((x + w - 12 + step * 10)) $((y + h / 2 + step * 5))
+done
+xdotool mouseup 1
+wait_until 5 "[ \$(xwininfo -id $APP_WINDOW | awk '/Absolute upper-left X/ {print \$NF}') -ge $((x + 40)) ]" \
     || fail "dragging did not move the window"
 
 # Dragging the right edge resizes it.
 read -r x y w h < <(window_geometry)
 xdotool mousemove $((x + w - 1)) $((y + h / 2)) mousedown 1
-xdotool mousemove --sync $((x + w + 40)) $((y + h / 2))
-xdotool mousemove --sync $((x + w + 60)) $((y + h / 2)) mouseup 1
-wait_until 5 "[ \"\$(xdotool getwindowgeometry --shell $APP_WINDOW | grep ^WIDTH= )\" != 'WIDTH=$w' ]" \
+for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --sync $((x + w - 1 + step * 8)) $((y + h / 2))
+done
+xdotool mouseup 1
+wait_until 5 "[ \$(xwininfo -id $APP_WINDOW | awk '/^ *Width:/ {print \$NF}') -ge $((w + 30)) ]" \
     || fail "dragging the edge did not resize the window"
 
 # The end by the menu (C) writes the placement.
-menu_key c
+menu_key c 0
 wait_exit
 status=$STATUS
 [ "$status" = 0 ] || fail "exit status $status after the menu's exit"

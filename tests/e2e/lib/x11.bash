@@ -31,7 +31,8 @@ x11_start() {
     if [ "${1:-}" = "--wm" ]; then
         openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
         PIDS+=($!)
-        wait_until 10 "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window" || fail "no window manager"
+        # openbox names itself before it manages windows; the work area comes once it does.
+        wait_until 10 "xprop -root _NET_WORKAREA | grep -q =" || fail "no window manager"
     fi
     mkdir -p "$WORK/app"
     cp "$PROGRAM" "$WORK/app/pimmsg"
@@ -80,11 +81,15 @@ ini_value() {
         in_section && index($0, k "=") == 1 { print substr($0, length(k) + 2); exit }'
 }
 
-# window_geometry: "X Y W H" of the program's window.
-window_geometry() {
-    xdotool getwindowgeometry --shell "$APP_WINDOW" | awk -F= '
-        /^X=/ {x=$2} /^Y=/ {y=$2} /^WIDTH=/ {w=$2} /^HEIGHT=/ {h=$2} END {print x, y, w, h}'
+# window_rect WINDOW: "X Y W H" of a window's client area on the screen.
+window_rect() {
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
 }
+
+# window_geometry: "X Y W H" of the program's main window.
+window_geometry() { window_rect "$APP_WINDOW"; }
 
 shot() { "$XSHOT" grab "$@"; }
 
