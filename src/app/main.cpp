@@ -25,6 +25,7 @@
 #include "settings/placement.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSessionManager>
 #include <QTimer>
 
@@ -118,10 +119,36 @@ void onExitFromEventLoop()
     _exit(0);
 }
 
+// --help and --version, unless a message file of that name exists: the first argument is a
+// message file first of all.
+bool answeredCommandLine(int argc, char** argv)
+{
+    if (argc < 2 || QFileInfo::exists(QString::fromLocal8Bit(argv[1])))
+        return false;
+    const QByteArray option = argv[1];
+    if (option == "--version") {
+        std::printf("pimmsg 1.00\n");
+        return true;
+    }
+    if (option == "--help") {
+        std::printf("Usage: pimmsg [MESSAGE-FILE]\n"
+                    "A desktop message ticker: shows the lines of MESSAGE-FILE (Shift-JIS text)\n"
+                    "moving in a strip window. Right-click the window for its menu.\n"
+                    "Settings are kept in pimmsg.INI beside the executable.\n"
+                    "\n"
+                    "  --help     print this help and exit\n"
+                    "  --version  print the version and exit\n");
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (answeredCommandLine(argc, argv))
+        return 0;
     preferX11OnWayland();
     TApplication app(argc, argv);
     app.setWindowIcon(ProgramIcon());
