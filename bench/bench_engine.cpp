@@ -2,10 +2,11 @@
 // line, and a 10 ms and a 150 ms period, it runs the real main window with the real scroll
 // timer and prints the CPU time per tick (paint included; the X server's share beside it when
 // an Xvfb for $DISPLAY is found), next to a floor: a bare widget that only moves one cached
-// label by the same step. Then it measures the real speed of mode 0 over a period against the
-// nominal step / period.
+// label by the same step. Mode 7 moves nothing: its row is what the scroll timer's ticks
+// cost alone. Then it measures the real speed of mode 0 over a period against the nominal
+// step / period.
 //
-//   bench_engine [--ticks N] [--seconds S] [--speed-only] [--modes 0,1,...]
+//   bench_engine [--ticks N] [--seconds S] [--speed-only] [--modes 7,0,1,...]
 //
 // --ticks: ticks measured per run (default 200); --seconds: length of the speed run (default
 // 10, try 60). Run it under Xvfb for figures that include the X server.
@@ -36,7 +37,6 @@
 #include <cstdio>
 #include <ctime>
 #include <optional>
-#include <unistd.h>
 
 namespace {
 
@@ -78,20 +78,19 @@ public:
 
     bool found() const { return !m_pid.isEmpty(); }
 
+    // Time on a CPU, in nanoseconds: the first field of schedstat.
     std::optional<double> seconds() const
     {
         if (m_pid.isEmpty())
             return std::nullopt;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        QFile stat(QStringLiteral("/proc/%1/schedstat").arg(m_pid));
         if (!stat.open(QIODevice::ReadOnly))
             return std::nullopt;
-        const QByteArray text = stat.readAll();
-        // The fields after the command name in parentheses: utime and stime are 14 and 15.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 13)
+        bool ok = false;
+        const double ns = stat.readAll().split(' ').value(0).toDouble(&ok);
+        if (!ok)
             return std::nullopt;
-        const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
-        return ticks / double(sysconf(_SC_CLK_TCK));
+        return ns * 1e-9;
     }
 
 private:
@@ -231,7 +230,7 @@ int main(int argc, char** argv)
     int ticks = 200;
     int speedSeconds = 10;
     bool speedOnly = false;
-    QList<int> modes {0, 1, 2, 3, 4};
+    QList<int> modes {7, 0, 1, 2, 3, 4};
     const QStringList args = app.arguments();
     for (int n = 1; n < args.size(); ++n) {
         if (args.at(n) == QStringLiteral("--ticks") && n + 1 < args.size())
@@ -305,7 +304,8 @@ int main(int argc, char** argv)
                     const double total = cost.perTickMs + cost.xPerTickMs.value_or(0);
                     const double floorTotal = floor.perTickMs + floor.xPerTickMs.value_or(0);
                     const double ratio = total / floorTotal;
-                    const bool ok = ratio <= 1.2;
+                    const bool timerOnly = mode < 0 || mode > 4;
+                    const bool ok = timerOnly || ratio <= 1.2;
                     allOk = allOk && ok;
                     std::printf(
                         "%-6d %-6d %-6d %10.3f %10s %10.3f %10s %8.2f %5s %s\n", period, bytes,
@@ -315,7 +315,7 @@ int main(int argc, char** argv)
                         floor.perTickMs,
                         floor.xPerTickMs ? qPrintable(QString::number(*floor.xPerTickMs, 'f', 3))
                                          : "n/a",
-                        ratio, "<=1.2", verdict(ok));
+                        ratio, timerOnly ? "-" : "<=1.2", timerOnly ? "timer only" : verdict(ok));
                     std::fflush(stdout);
                 }
             }
@@ -324,6 +324,8 @@ int main(int argc, char** argv)
         std::printf("\n4,096-byte line against a 40-byte one, %d ms period\n", periods.first());
         std::printf("%-6s %10s %10s %8s %8s\n", "mode", "40 B", "4096 B", "ratio", "target");
         for (int mode : modes) {
+            if (mode < 0 || mode > 4)
+                continue;
             double perTick[2] = {};
             for (int n = 0; n < 2; ++n) {
                 WriteSCRINTTIM(periods.first());
@@ -347,8 +349,8 @@ int main(int argc, char** argv)
     // The real speed: mode 0 moves exactly one step per tick, so the distance travelled is
     // ticks x step; it is compared with step / period over the time since the start.
     std::printf("\nReal speed of mode 0 over %d s\n", speedSeconds);
-    std::printf("%-6s %8s %12s %12s %10s %8s\n", "period", "ticks", "px/s", "nominal", "reached",
-                "target");
+    std::printf("%-6s %8s %12s %12s %10s %8s %6s %10s %10s\n", "period", "ticks", "px/s", "nominal",
+                "reached", "target", "", "late", "max gap");
     for (int period : periods) {
         WriteSCRINTTIM(period);
         setMessages(lineOf(40));
@@ -357,27 +359,36 @@ int main(int argc, char** argv)
         settle();
         QElapsedTimer clock;
         QEventLoop loop;
-        QTimer::singleShot(speedSeconds * 1000, &loop, &QEventLoop::quit);
-        int counter = 0;
-        qint64 lastTickNs = 0;
+        QTimer::singleShot(speedSeconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        QList<qint64> tickNs;
+        tickNs.reserve(speedSeconds * 1000 / period + 16);
         FormPimMain->MMTimerScrMsg->SetOnTimer(
-            [&counter, &lastTickNs, &clock](QObject* sender, std::int32_t tickCount) {
-                ++counter;
-                lastTickNs = clock.nsecsElapsed();
+            [&tickNs, &clock](QObject* sender, std::int32_t tickCount) {
+                tickNs << clock.nsecsElapsed();
                 FormPimMain->MMTimerScrMsgTimer(sender, tickCount);
             });
         clock.start();
         start();
         loop.exec();
         stop();
-        const double seconds = double(lastTickNs) * 1e-9;
-        const double speed = counter * step / seconds;
+        const int count = int(tickNs.size());
+        const double seconds = count ? double(tickNs.last()) * 1e-9 : 1.0;
+        const double speed = count * step / seconds;
         const double nominal = step * 1000.0 / period;
         const double reached = speed / nominal * 100.0;
+        // Ticks that came more than half a period after the previous one was due.
+        int late = 0;
+        qint64 maxGap = 0, previous = 0;
+        for (qint64 t : tickNs) {
+            maxGap = std::max(maxGap, t - previous);
+            if (t - previous > qint64(period) * 1'500'000)
+                ++late;
+            previous = t;
+        }
         const bool ok = reached >= 99.9;
         allOk = allOk && ok;
-        std::printf("%-6d %8d %12.2f %12.2f %9.3f%% %8s %s\n", period, counter, speed, nominal,
-                    reached, ">=99.9%", verdict(ok));
+        std::printf("%-6d %8d %12.2f %12.2f %9.3f%% %8s %6s %10d %8.2fms\n", period, count, speed,
+                    nominal, reached, ">=99.9%", verdict(ok), late, double(maxGap) * 1e-6);
         std::fflush(stdout);
     }
 
