@@ -169,6 +169,13 @@ bool validName(const QByteArray& name, char forbidden)
     return !name.contains('\n') && !name.contains('\r') && !name.contains(forbidden);
 }
 
+// Reading ignores the blanks around a name, so a name with blanks of its own would be written
+// but never found again.
+bool hasOuterBlanks(const QByteArray& name)
+{
+    return !name.isEmpty() && (isBlank(name.front()) || isBlank(name.back()));
+}
+
 QByteArray applyWrite(const QByteArray& old, const QByteArray& section, const QByteArray& key,
                       const QByteArray& value)
 {
@@ -373,9 +380,11 @@ bool WritePrivateProfileString(const QByteArray& section, const QByteArray& key,
                                const QByteArray& value, const QString& path)
 {
     // A line break would split the entry into lines of its own, "=" in a key or "]" in a
-    // section would make it read back as something else.
+    // section would make it read back as something else, and a key that begins with ";" or
+    // "[" would read back as a comment or a section: such a write is refused, not lost.
     if (!validName(section, ']') || !validName(key, '=') || !validName(value, '\0')
-        || key.trimmed().isEmpty())
+        || key.trimmed().isEmpty() || hasOuterBlanks(section) || hasOuterBlanks(key)
+        || key.startsWith(';') || key.startsWith('['))
         return false;
     const QByteArray target = resolveLink(nativePath(path));
 

@@ -275,6 +275,14 @@ void TestProfile::refusedWrite_data()
     QTest::newRow("bracket in section")
         << "file" << QByteArray("A]") << QByteArray("k") << QByteArray("1");
     QTest::newRow("empty key") << "file" << QByteArray("A") << QByteArray(" ") << QByteArray("1");
+    QTest::newRow("blanks around the section")
+        << "file" << QByteArray(" A ") << QByteArray("k") << QByteArray("1");
+    QTest::newRow("blank after the key")
+        << "file" << QByteArray("A") << QByteArray("k\t") << QByteArray("1");
+    QTest::newRow("key that reads as a comment")
+        << "file" << QByteArray("A") << QByteArray(";k") << QByteArray("1");
+    QTest::newRow("key that reads as a section")
+        << "file" << QByteArray("A") << QByteArray("[k") << QByteArray("1");
 }
 
 void TestProfile::refusedWrite()
