@@ -171,6 +171,7 @@ protected:
 
 private:
     void SetSpeedHints();
+    void ChooseFixedMode(std::int32_t mode, QAction* item);
     TColor m_color = clBtnFace;
     bool m_shown = false;
     bool m_destroyed = false;

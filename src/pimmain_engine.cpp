@@ -160,59 +160,46 @@ void TFormPimMain::ResetScroll(bool ReloadStep)
     Application::SetTitle(SavedTitle);
 }
 
-void TFormPimMain::ItemScrH1Click(QObject* Sender)
+// The five fixed modes: the mode and its menu item, then the display restarted in it; the
+// choice is written afterwards, so a refused write still leaves the mode chosen.
+void TFormPimMain::ChooseFixedMode(std::int32_t mode, QAction* item)
 {
-    Q_UNUSED(Sender);
-    ScrMode = 0;
+    ScrMode = mode;
     RandomMode = false;
-    ItemScrH1->setChecked(true);
+    item->setChecked(true);
     ChangeScrMode();
     WriteSCRMODE(ScrMode);
     WriteSCRRDM(0);
+}
+
+void TFormPimMain::ItemScrH1Click(QObject* Sender)
+{
+    Q_UNUSED(Sender);
+    ChooseFixedMode(0, ItemScrH1);
 }
 
 void TFormPimMain::ItemScrH2Click(QObject* Sender)
 {
     Q_UNUSED(Sender);
-    ScrMode = 1;
-    RandomMode = false;
-    ItemScrH2->setChecked(true);
-    ChangeScrMode();
-    WriteSCRMODE(ScrMode);
-    WriteSCRRDM(0);
+    ChooseFixedMode(1, ItemScrH2);
 }
 
 void TFormPimMain::ItemScrH3Click(QObject* Sender)
 {
     Q_UNUSED(Sender);
-    ScrMode = 2;
-    RandomMode = false;
-    ItemScrH3->setChecked(true);
-    ChangeScrMode();
-    WriteSCRMODE(ScrMode);
-    WriteSCRRDM(0);
+    ChooseFixedMode(2, ItemScrH3);
 }
 
 void TFormPimMain::ItemScrV1Click(QObject* Sender)
 {
     Q_UNUSED(Sender);
-    ScrMode = 3;
-    RandomMode = false;
-    ItemScrV1->setChecked(true);
-    ChangeScrMode();
-    WriteSCRMODE(ScrMode);
-    WriteSCRRDM(0);
+    ChooseFixedMode(3, ItemScrV1);
 }
 
 void TFormPimMain::ItemScrV2Click(QObject* Sender)
 {
     Q_UNUSED(Sender);
-    ScrMode = 4;
-    RandomMode = false;
-    ItemScrV2->setChecked(true);
-    ChangeScrMode();
-    WriteSCRMODE(ScrMode);
-    WriteSCRRDM(0);
+    ChooseFixedMode(4, ItemScrV2);
 }
 
 void TFormPimMain::ItemScrRandomClick(QObject* Sender)
