@@ -18,7 +18,7 @@ machine="$(nproc) cores, $(uname -m), $(date -u +%Y-%m-%d)"
 } >"$report"
 
 for bench in build/bench/bench_*; do
-    [ -x "$bench" ] || continue
+    [ -f "$bench" ] && [ -x "$bench" ] || continue
     name=$(basename "$bench")
     echo "running $name" >&2
     output=$(xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb "$bench" 2>&1) \
