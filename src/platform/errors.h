@@ -7,9 +7,7 @@
 
 class PimError : public std::exception {
 public:
-    explicit PimError(QString message)
-        : m_message(std::move(message))
-        , m_utf8(m_message.toUtf8())
+    explicit PimError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8())
     {
     }
     const QString& message() const noexcept { return m_message; }

@@ -19,4 +19,7 @@ QString decodeCp932(const QByteArray& bytes);
 QByteArray encodeCp932(const QString& text);
 
 // Shorthand for the program's own Japanese texts, written in UTF-8 in the source.
-inline QByteArray sjis(const char* utf8) { return encodeCp932(QString::fromUtf8(utf8)); }
+inline QByteArray sjis(const char* utf8)
+{
+    return encodeCp932(QString::fromUtf8(utf8));
+}

@@ -32,14 +32,16 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
         QGuiApplication app(argc, argv);
         QScreen* screen = QGuiApplication::primaryScreen();
-        QPixmap shot = argc >= 7 ? screen->grabWindow(0, atoi(argv[3]), atoi(argv[4]),
-                                                      atoi(argv[5]), atoi(argv[6]))
-                                 : screen->grabWindow(0);
+        QPixmap shot = argc >= 7
+            ? screen->grabWindow(0, atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atoi(argv[6]))
+            : screen->grabWindow(0);
         return shot.save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
     }
     if (command == "diff" && argc >= 4) {
-        const QImage a = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
-        const QImage b = QImage(QString::fromLocal8Bit(argv[3])).convertToFormat(QImage::Format_RGB32);
+        const QImage a
+            = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+        const QImage b
+            = QImage(QString::fromLocal8Bit(argv[3])).convertToFormat(QImage::Format_RGB32);
         if (a.size() != b.size()) {
             std::printf("%d\n", a.width() * a.height() + 1);
             return 0;
@@ -52,7 +54,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == "ink" && argc >= 8) {
-        const QImage image = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+        const QImage image
+            = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
         const QRect area = rectArg(argv, 3).intersected(image.rect());
         const QRgb background = QRgb(0xFF000000u | strtoul(argv[7], nullptr, 16));
         long ink = 0;
