@@ -8,6 +8,7 @@ packages=(
     xvfb xauth openbox xdotool x11-utils # tests of the real window in an X server
     desktop-file-utils                   # checks the installed menu entry
     clang-14 libclang-rt-14-dev          # fuzzing
+    clang-format git                     # the lint
 )
 
 missing=()
