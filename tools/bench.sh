@@ -8,6 +8,10 @@ tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 
+# Qt wants a private runtime folder; without one every benchmark says so first.
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+chmod 700 "$XDG_RUNTIME_DIR"
+
 report=bench/README.md
 machine="$(nproc) cores, $(uname -m), $(date -u +%Y-%m-%d)"
 {
