@@ -37,9 +37,6 @@ for bench in build/bench/bench_*; do
     } >>"$report"
 done
 
-if [ -x tools/bench-startup.sh ]; then
-    { echo; echo "## start-up under Xvfb"; echo; echo '```'; tools/bench-startup.sh 2>&1; echo '```'; } >>"$report"
-fi
 if [ -x tools/bench-peer.sh ]; then
     { echo; echo "## the peer ticker"; echo; echo '```'; tools/bench-peer.sh 2>&1; echo '```'; } >>"$report"
 fi
