@@ -7,6 +7,7 @@
 // step / period.
 //
 //   bench_engine [--ticks N] [--seconds S] [--speed-only] [--modes 7,0,1,...]
+//                [--periods 10,150]
 //
 // --ticks: ticks measured per run (default 200); --seconds: length of the speed run (default
 // 10, try 60). Run it under Xvfb for figures that include the X server.
@@ -231,6 +232,7 @@ int main(int argc, char** argv)
     int speedSeconds = 10;
     bool speedOnly = false;
     QList<int> modes {7, 0, 1, 2, 3, 4};
+    QList<int> periods {10, 150};
     const QStringList args = app.arguments();
     for (int n = 1; n < args.size(); ++n) {
         if (args.at(n) == QStringLiteral("--ticks") && n + 1 < args.size())
@@ -243,6 +245,10 @@ int main(int argc, char** argv)
             modes.clear();
             for (const QString& m : args.at(++n).split(u','))
                 modes << m.toInt();
+        } else if (args.at(n) == QStringLiteral("--periods") && n + 1 < args.size()) {
+            periods.clear();
+            for (const QString& p : args.at(++n).split(u','))
+                periods << std::max(1, p.toInt());
         }
     }
 
@@ -269,7 +275,6 @@ int main(int argc, char** argv)
         FormPimMain->SpeedBtnStartStopClic(nullptr);
     };
 
-    const QList<int> periods {10, 150};
     const QList<int> lengths {40, 4096};
     std::printf("platform %s, X server CPU %s, window %dx%d, message panel %dx%d, step %d px\n",
                 qPrintable(QGuiApplication::platformName()), xclock.found() ? "measured" : "n/a",

@@ -1,9 +1,11 @@
 #include "components/hslabel.h"
 
 #include "text/cp932.h"
+#include "text/sjis.h"
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QKeySequence>
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QTextLayout>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -119,8 +122,29 @@ struct TtesLabel::CaptionLayout {
     // so that the next rebuild can take them over.
     std::vector<std::shared_ptr<QTextLayout>> blocks;
     QHash<QString, std::shared_ptr<QTextLayout>> chunks;
+    QTextOption option;
+
+    // What a caption that grows at its end needs to be laid out from where it was: set when
+    // the text is one chunked line (no wrapping, no tab, no line break).
+    bool extendable = false;
+    QString lineText; // the line as drawn, and the characters that it underlines
+    QList<int> lineUnderlined;
+    bool pendingPrefix = false; // the text ends in an ampersand that awaits its character
+    qsizetype lastCharStart = 0; // byte offset of the text's last character
+    // After extend(): the layout it grew from, and where its drawing started to change.
+    quint64 extendedFrom = 0;
+    int changedFromX = 0;
 
     void build(const QString& text, std::uint16_t buildFlags, int width, const QFont& font);
+    bool extend(const QByteArray& newText, const QFont& font);
+    void appendChunks(Line& line, const QString& text, const QList<int>& underlined, qsizetype from,
+                      QHash<QString, std::shared_ptr<QTextLayout>>* previous, const QFont& font);
+    static QString chunkKey(const QString& text, const QList<int>& underlined, qsizetype start,
+                            QList<int>* local);
+    static std::shared_ptr<QTextLayout> shapeBlock(const QString& part,
+                                                   const QList<int>& underlined,
+                                                   const QTextOption& option, qreal lineWidth,
+                                                   const QFont& font);
 
     int lineLeft(const Line& line, const QRect& rect, std::uint16_t drawFlags) const
     {
@@ -175,37 +199,24 @@ void TtesLabel::CaptionLayout::build(const QString& text, std::uint16_t buildFla
     lineHeight = metrics.height();
     ascent = metrics.ascent();
     const bool wrap = buildFlags & DT_WORDBREAK;
-    QTextOption option;
+    option = QTextOption();
     option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
     if (buildFlags & DT_EXPANDTABS)
         option.setTabStopDistance(kTabStopChars * metrics.averageCharWidth());
 
     const auto shape = [&](const QString& part, const QList<int>& underlined) {
-        auto block = std::make_shared<QTextLayout>(part, font);
-        block->setTextOption(option);
-        block->setCacheEnabled(true);
-        QList<QTextLayout::FormatRange> underlines;
-        for (int at : underlined) {
-            QTextLayout::FormatRange range {at, 1, {}};
-            range.format.setFontUnderline(true);
-            underlines.append(range);
-        }
-        block->setFormats(underlines);
-        block->beginLayout();
-        for (QTextLine line = block->createLine(); line.isValid(); line = block->createLine()) {
-            line.setLineWidth(wrap ? width : kUnboundedWidth);
-            line.setPosition(QPointF());
-        }
-        block->endLayout();
-        return block;
+        return shapeBlock(part, underlined, option, wrap ? width : kUnboundedWidth, font);
     };
 
     QHash<QString, std::shared_ptr<QTextLayout>> previous;
     previous.swap(chunks);
     blocks.clear();
     lines.clear();
+    extendable = false;
+    extendedFrom = 0;
     int widest = 0;
-    for (const DisplayLine& source : displayLines(text, !(buildFlags & DT_NOPREFIX))) {
+    const std::vector<DisplayLine> sources = displayLines(text, !(buildFlags & DT_NOPREFIX));
+    for (const DisplayLine& source : sources) {
         // Tab stops count from the start of the line, so a line with tabs stays whole.
         if (wrap || source.text.contains(u'\t')) {
             const std::shared_ptr<QTextLayout> block = shape(source.text, source.underlined);
@@ -219,34 +230,155 @@ void TtesLabel::CaptionLayout::build(const QString& text, std::uint16_t buildFla
             continue;
         }
         Line line;
-        qreal x = 0;
-        for (qsizetype start = 0; start < qMax<qsizetype>(source.text.size(), 1);
-             start += kChunkChars) {
-            QString key = source.text.mid(start, kChunkChars);
-            QList<int> underlined;
-            for (int at : source.underlined) {
-                if (at >= start && at < start + kChunkChars)
-                    underlined.append(int(at - start));
-            }
-            const QString part = key;
-            for (int at : underlined) // the key tells the underlines apart; U+FFFF never decodes
-                key.append(QChar(0xFFFF)).append(QChar(char16_t(at)));
-            std::shared_ptr<QTextLayout> block = chunks.value(key);
-            if (!block)
-                block = previous.value(key);
-            if (!block)
-                block = shape(part, underlined);
-            chunks.insert(key, block);
-            blocks.push_back(block);
-            const QTextLine shaped = block->lineAt(0);
-            line.pieces.push_back({shaped, x, shaped.naturalTextWidth()});
-            x += shaped.naturalTextWidth();
-        }
-        line.width = qCeil(x);
+        appendChunks(line, source.text, source.underlined, 0, &previous, font);
         widest = qMax(widest, line.width);
         lines.push_back(std::move(line));
     }
     size = QSize(widest, int(lines.size()) * lineHeight);
+    if (sources.size() == 1 && !wrap && !sources.front().text.contains(u'\t')) {
+        extendable = true;
+        lineText = sources.front().text;
+        lineUnderlined = sources.front().underlined;
+        // displayLines drops an ampersand at the very end, whatever came before it.
+        pendingPrefix = false;
+        if (!(buildFlags & DT_NOPREFIX)) {
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                if (text.at(i) == u'&' && ++i == text.size())
+                    pendingPrefix = true;
+            }
+        }
+    }
+}
+
+std::shared_ptr<QTextLayout>
+TtesLabel::CaptionLayout::shapeBlock(const QString& part, const QList<int>& underlined,
+                                     const QTextOption& option, qreal lineWidth, const QFont& font)
+{
+    auto block = std::make_shared<QTextLayout>(part, font);
+    block->setTextOption(option);
+    block->setCacheEnabled(true);
+    QList<QTextLayout::FormatRange> underlines;
+    for (int at : underlined) {
+        QTextLayout::FormatRange range {at, 1, {}};
+        range.format.setFontUnderline(true);
+        underlines.append(range);
+    }
+    block->setFormats(underlines);
+    block->beginLayout();
+    for (QTextLine line = block->createLine(); line.isValid(); line = block->createLine()) {
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF());
+    }
+    block->endLayout();
+    return block;
+}
+
+// The key of a chunk tells its underlines apart; U+FFFF never decodes.
+QString TtesLabel::CaptionLayout::chunkKey(const QString& text, const QList<int>& underlined,
+                                           qsizetype start, QList<int>* local)
+{
+    QString key = text.mid(start, kChunkChars);
+    for (int at : underlined) {
+        if (at >= start && at < start + kChunkChars) {
+            key.append(QChar(0xFFFF)).append(QChar(char16_t(at - start)));
+            if (local)
+                local->append(int(at - start));
+        }
+    }
+    return key;
+}
+
+// Shapes the chunks of an unwrapped line from the one that starts at character from (a
+// multiple of the chunk length), after the pieces that the line already has.
+void TtesLabel::CaptionLayout::appendChunks(Line& line, const QString& text,
+                                            const QList<int>& underlined, qsizetype from,
+                                            QHash<QString, std::shared_ptr<QTextLayout>>* previous,
+                                            const QFont& font)
+{
+    qreal x = line.pieces.empty() ? 0 : line.pieces.back().x + line.pieces.back().width;
+    for (qsizetype start = from; start < qMax<qsizetype>(text.size(), 1); start += kChunkChars) {
+        QList<int> local;
+        const QString key = chunkKey(text, underlined, start, &local);
+        std::shared_ptr<QTextLayout> block = chunks.value(key);
+        if (!block && previous)
+            block = previous->value(key);
+        if (!block)
+            block = shapeBlock(text.mid(start, kChunkChars), local, option, kUnboundedWidth, font);
+        chunks.insert(key, block);
+        blocks.push_back(block);
+        const QTextLine shaped = block->lineAt(0);
+        line.pieces.push_back({shaped, x, shaped.naturalTextWidth()});
+        x += shaped.naturalTextWidth();
+    }
+    line.width = qCeil(x);
+}
+
+// Lays out a text that is this layout's text with more characters at its end, shaping only
+// the last chunk again; false when it must be built afresh instead.
+bool TtesLabel::CaptionLayout::extend(const QByteArray& newText, const QFont& font)
+{
+    if (!valid || !extendable || newText.size() <= text.size() || !newText.startsWith(text))
+        return false;
+    // A lone lead byte at the old end takes the first new byte as its trail.
+    qsizetype pos = lastCharStart;
+    while (pos < text.size()) {
+        const qsizetype length = IsLeadByte(std::uint8_t(text.at(pos))) ? 2 : 1;
+        if (pos + length > text.size())
+            return false;
+        pos += length;
+    }
+    const QByteArray added = newText.sliced(text.size());
+    if (added.contains('\r') || added.contains('\n') || added.contains('\t'))
+        return false;
+
+    // Every complete chunk stays; the last one, if partial, is shaped again with what follows.
+    const qsizetype oldLength = lineText.size();
+    const qsizetype firstChanged = oldLength / kChunkChars;
+    Line& line = lines.front();
+    for (std::size_t i = firstChanged; i < line.pieces.size(); ++i) {
+        // A chunk that no piece uses any more is not kept for later.
+        if (blocks[i].use_count() == 2)
+            chunks.remove(chunkKey(lineText, lineUnderlined, qsizetype(i) * kChunkChars, nullptr));
+    }
+    // The partial chunk, to compare with its successor below.
+    const std::shared_ptr<QTextLayout> partial
+        = oldLength % kChunkChars ? blocks[firstChanged] : nullptr;
+    const Piece partialPiece = partial ? line.pieces[firstChanged] : Piece {};
+    line.pieces.resize(firstChanged);
+    blocks.resize(firstChanged);
+    changedFromX = line.pieces.empty()
+        ? 0
+        : int(std::floor(line.pieces.back().x + line.pieces.back().width));
+
+    const bool prefix = !(flags & DT_NOPREFIX);
+    for (const QChar c : decodeCp932(added)) {
+        if (pendingPrefix) {
+            pendingPrefix = false;
+            if (c != u'&')
+                lineUnderlined.append(int(lineText.size()));
+            lineText.append(c);
+        } else if (prefix && c == u'&') {
+            pendingPrefix = true;
+        } else {
+            lineText.append(c);
+        }
+    }
+    for (qsizetype at = pos; at < newText.size();) {
+        lastCharStart = at;
+        at += IsLeadByte(std::uint8_t(newText.at(at))) ? 2 : 1;
+    }
+
+    appendChunks(line, lineText, lineUnderlined, firstChanged * kChunkChars, nullptr, font);
+    // Its characters usually keep their glyphs and places; then only what follows changes.
+    if (partial && partial != blocks[firstChanged]) {
+        const QList<QGlyphRun> before = partialPiece.line.glyphRuns();
+        const QTextLine after = line.pieces[firstChanged].line;
+        if (before == after.glyphRuns(0, int(oldLength % kChunkChars)))
+            changedFromX = int(std::floor(partialPiece.x + partialPiece.width));
+    }
+    size = QSize(line.width, lineHeight);
+    text = newText;
+    return true;
 }
 
 struct TtesLabel::RenderCache {
@@ -267,6 +399,7 @@ struct TtesLabel::RenderCache {
     bool imageValid = false;
     ImageKey key;
     QRect inkRect; // what the two passes may cover, in client coordinates
+    bool inkStale = false; // the text grew or the label was resized: inkRect is made anew
     QHash<quint64, QImage> tiles; // by row << 32 | column
     qsizetype tileBytes = 0;
 };
@@ -275,6 +408,7 @@ TtesLabel::TtesLabel(QWidget* parent) : QWidget(parent), m_cache(std::make_uniqu
 {
     m_font.Color = clBlack;
     setAttribute(Qt::WA_OpaquePaintEvent, m_opaque);
+    setAttribute(Qt::WA_StaticContents, staticContents());
     setAutoFillBackground(false);
     resize(65, 17);
 }
@@ -285,10 +419,23 @@ void TtesLabel::SetCaption(const QByteArray& caption)
 {
     if (caption == m_caption)
         return;
+    const quint64 before = m_cache->layout.serial;
     m_caption = caption;
-    repaintCaption();
     updateAccelShortcut();
     FitToCaption();
+    // A caption that grew at its end (as the scroll engine builds its lines) repaints only
+    // from where its drawing changed; anything else repaints the whole label.
+    if (before != 0 && staticContents() && isVisible()) {
+        std::uint16_t flags = paintFlags();
+        const QByteArray text = preparedText(flags);
+        const CaptionLayout& layout = captionLayout(text, flags, width());
+        if (layout.serial != before && layout.extendedFrom == before) {
+            const int left = layout.changedFromX - inkMargin(layout) - 1; // and the shadow
+            update(QRect(left, 0, width() - left, height()));
+            return;
+        }
+    }
+    repaintCaption();
 }
 
 void TtesLabel::SetFont(const TFont& font)
@@ -523,9 +670,22 @@ const TtesLabel::CaptionLayout& TtesLabel::captionLayout(const QByteArray& text,
     CaptionLayout& layout = m_cache->layout;
     const std::uint16_t layoutFlags = flags & (DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
     const int wrapWidth = (flags & DT_WORDBREAK) ? qMax(width, 0) : -1;
-    if (layout.valid && layout.flags == layoutFlags && layout.wrapWidth == wrapWidth
-        && layout.text == text)
-        return layout;
+    if (layout.valid && layout.flags == layoutFlags && layout.wrapWidth == wrapWidth) {
+        if (layout.text == text)
+            return layout;
+        const quint64 before = layout.serial;
+        if (layout.extend(text, drawingFont())) {
+            layout.extendedFrom = before;
+            layout.serial = ++m_cache->serials;
+            // The tiles left of the change still show what the grown text draws there.
+            RenderCache& cache = *m_cache;
+            if (cache.imageValid && cache.key.layout == before) {
+                cache.key.layout = layout.serial;
+                dropTilesFrom(layout.changedFromX - inkMargin(layout));
+            }
+            return layout;
+        }
+    }
 
     // Chunks shaped with other options or another font cannot be taken over.
     if (layout.flags != layoutFlags || !layout.valid)
@@ -536,7 +696,32 @@ const TtesLabel::CaptionLayout& TtesLabel::captionLayout(const QByteArray& text,
     layout.flags = layoutFlags;
     layout.wrapWidth = wrapWidth;
     layout.serial = ++m_cache->serials;
+    layout.lastCharStart = 0;
+    for (qsizetype at = 0; at < text.size(); at += IsLeadByte(std::uint8_t(text.at(at))) ? 2 : 1)
+        layout.lastCharStart = at;
     return layout;
+}
+
+// Glyphs may reach a little beyond their advance box (italics, bearings, underlines).
+int TtesLabel::inkMargin(const CaptionLayout& layout)
+{
+    return layout.lineHeight / 4 + 2;
+}
+
+// Drops the tiles that reach x or beyond; the others stay as they are.
+void TtesLabel::dropTilesFrom(int x)
+{
+    RenderCache& cache = *m_cache;
+    for (auto tile = cache.tiles.begin(); tile != cache.tiles.end();) {
+        const int column = int(quint32(tile.key()));
+        if ((column + 1) * kTileSize > x) {
+            cache.tileBytes -= tile->sizeInBytes();
+            tile = cache.tiles.erase(tile);
+        } else {
+            ++tile;
+        }
+    }
+    cache.inkStale = true;
 }
 
 void TtesLabel::fillBackground(QPainter& painter, const QRect& area)
@@ -564,13 +749,26 @@ void TtesLabel::drawCaption(QPainter& painter, const QRect& area)
     key.hasShadow = m_shadow;
     key.down = m_shadowDown;
     key.flags = flags;
+    const int margin = inkMargin(layout);
+    if (cache.imageValid && !(cache.key == key) && staticContents()) {
+        // Left-aligned unwrapped lines do not move when the label is resized: only the
+        // tiles at the right edge, which clipping may have cut, change.
+        RenderCache::ImageKey sameSize = key;
+        sameSize.size = cache.key.size;
+        if (sameSize == cache.key && key.size.height() == cache.key.size.height()) {
+            dropTilesFrom(qMin(key.size.width(), cache.key.size.width()) - margin);
+            cache.key = key;
+        }
+    }
     if (!cache.imageValid || !(cache.key == key)) {
         cache.imageValid = true;
         cache.key = key;
         cache.tiles.clear();
         cache.tileBytes = 0;
-        // Glyphs may reach a little beyond their advance box (italics, bearings, underlines).
-        const int margin = layout.lineHeight / 4 + 2;
+        cache.inkStale = true;
+    }
+    if (cache.inkStale) {
+        cache.inkStale = false;
         QRect box = layout.textBox(client, flags);
         if (m_shadow)
             box |= box.translated(m_shadowDown ? 1 : -1, m_shadowDown ? 1 : -1);
@@ -615,8 +813,16 @@ QImage TtesLabel::renderTile(const QRect& tileRect, qreal dpr)
     return tile;
 }
 
+// Left-aligned unwrapped text stays where it is when the label is resized, so Qt need only
+// paint the area that a resize uncovers.
+bool TtesLabel::staticContents() const
+{
+    return m_alignment == taLeftJustify && !m_wordWrap;
+}
+
 void TtesLabel::repaintCaption()
 {
+    setAttribute(Qt::WA_StaticContents, staticContents());
     update();
 }
 

@@ -104,6 +104,9 @@ private:
     void fillBackground(QPainter& painter, const QRect& area);
     void drawCaption(QPainter& painter, const QRect& area);
     QImage renderTile(const QRect& tileRect, qreal dpr);
+    static int inkMargin(const CaptionLayout& layout);
+    void dropTilesFrom(int x);
+    bool staticContents() const;
     void repaintCaption();
     void updateAccelShortcut();
 

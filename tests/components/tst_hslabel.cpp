@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void altKeyReachesTheAccelerator();
     void anyCaptionDrawsAndMeasures_data();
     void anyCaptionDrawsAndMeasures();
+    void growingCaptionOnScreen_data();
+    void growingCaptionOnScreen();
 };
 
 void TestHSLabel::constructorDefaults()
@@ -710,6 +713,72 @@ void TestHSLabel::anyCaptionDrawsAndMeasures()
     label.SetLeft(-label.Width() + 20); // the end of the caption in view
     label.SetTop(-label.Height() + 20);
     render(stage.parent);
+}
+
+void TestHSLabel::growingCaptionOnScreen_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArrayList>("added");
+    QTest::addColumn<int>("shadow"); // 0 none, 1 down, -1 up
+
+    const QByteArray thirty(30, 'W');
+    QTest::newRow("over a chunk's end") << thirty << QByteArrayList {"i", "j", "W", "f", "i"} << 1;
+    QTest::newRow("from empty") << QByteArray() << QByteArrayList {"A", "B"} << -1;
+    QTest::newRow("after an ampersand") << QByteArray("AB&") << QByteArrayList {"C", "D"} << 1;
+    QTest::newRow("ampersand on a chunk's end")
+        << QByteArray(31, 'x') + '&' << QByteArrayList {"y", "&", "&", "z"} << 0;
+    QTest::newRow("trail byte after a lone lead byte")
+        << QByteArray("AB\x82") << QByteArrayList {"\xA0", "C"} << -1;
+    QTest::newRow("double-byte characters")
+        << sjis("東京駅発") << QByteArrayList {sjis("の"), sjis("　"), sjis("列")} << 1;
+    QTest::newRow("a line break ends growing")
+        << QByteArray("AB") << QByteArrayList {"\r", "\nC", "D"} << 0;
+}
+
+// A caption that grows a character at a time, as the scroll engine builds its lines, must
+// leave on screen what a label that was given the final caption at once shows.
+void TestHSLabel::growingCaptionOnScreen()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArrayList, added);
+    QFETCH(int, shadow);
+
+    const auto setUp = [shadow](Stage& stage, const QByteArray& caption) {
+        stage.parent.resize(420, 70);
+        stage.label->SetTransparent(true);
+        stage.label->SetShadow(shadow != 0);
+        stage.label->SetShadowdown(shadow > 0);
+        stage.label->SetShadowColor(kBlueColor);
+        stage.label->SetCaption(caption);
+        stage.parent.show();
+        return QTest::qWaitForWindowExposed(&stage.parent);
+    };
+    const auto onScreen = [](Stage& stage) {
+        QCoreApplication::processEvents();
+        return stage.parent.screen()
+            ->grabWindow(stage.parent.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+
+    Stage grown;
+    QVERIFY(setUp(grown, start));
+    QByteArray caption = start;
+    onScreen(grown);
+    for (const QByteArray& part : added) {
+        caption += part;
+        grown.label->SetCaption(caption);
+        onScreen(grown);
+    }
+
+    Stage blank;
+    QVERIFY(setUp(blank, {}));
+    Stage fresh;
+    QVERIFY(setUp(fresh, caption));
+    QVERIFY(!onScreen(fresh).isNull());
+    QVERIFY(onScreen(fresh) != onScreen(blank));
+    QCOMPARE(grown.label->size(), fresh.label->size());
+    QTRY_COMPARE(onScreen(grown), onScreen(fresh));
 }
 
 QTEST_MAIN(TestHSLabel)
