@@ -25,6 +25,8 @@ constexpr int kTabStopChars = 8;
 constexpr qreal kUnboundedWidth = 8.0e6;
 // Characters per shaped chunk of a line that is not wrapped.
 constexpr qsizetype kChunkChars = 32;
+// Chunks kept for later when a new caption no longer uses them.
+constexpr qsizetype kKeptChunks = 64;
 // The rendered caption is kept in square tiles of this many pixels, each rendered when a part
 // of it is first painted: a 4,096-byte caption is some 40,000 pixels long, and the panel shows
 // a few hundred of them.
@@ -235,6 +237,13 @@ void TtesLabel::CaptionLayout::build(const QString& text, std::uint16_t buildFla
         lines.push_back(std::move(line));
     }
     size = QSize(widest, int(lines.size()) * lineHeight);
+    // A label whose caption is one character at a time (the moving character) meets the
+    // same few characters again and again: a few chunks that left the text stay.
+    for (auto chunk = previous.cbegin(); chunk != previous.cend(); ++chunk) {
+        if (chunks.size() >= kKeptChunks)
+            break;
+        chunks.insert(chunk.key(), chunk.value());
+    }
     if (sources.size() == 1 && !wrap && !sources.front().text.contains(u'\t')) {
         extendable = true;
         lineText = sources.front().text;

@@ -8,7 +8,8 @@
 // and measuring decode it with the CP932 codec. The laid-out text and the rendered caption are
 // cached until the caption, the font, the colours, the shadow, the alignment, the wrapping, the
 // enabled state or the size change, so a paint does not lay the text out; moving the label
-// keeps the cache.
+// keeps the cache. A caption that grows at its end (the scroll engine's character modes)
+// keeps what it drew before and repaints only from where the drawing changed.
 #pragma once
 
 #include "platform/colors.h"
