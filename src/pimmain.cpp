@@ -51,16 +51,6 @@ constexpr int sizingBorder = 4;
 // A path from a drop is cut to the bytes that the drop's 255-byte buffer holds.
 constexpr int maxDroppedPathBytes = 254;
 
-TFont designFont(const char* faceUtf8, int height, TFontStyles style = 0)
-{
-    TFont font;
-    font.SetName(sjis(faceUtf8));
-    font.Height = height;
-    font.Color = clBlack;
-    font.Style = style;
-    return font;
-}
-
 // The arrow glyph of a speed button: white (the transparent colour) with a black triangle
 // whose rows 5 to 12 hold 2, 4, ..., 14, 14 black pixels, centred; Down turns it upside down.
 QImage arrowGlyph(bool up)
@@ -140,14 +130,14 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     // Borderless, so the outer size is the client size.
     setGeometry(396, 111, 329, 90);
     setMinimumSize(250, 35);
-    setFont(designFont("ＭＳ ゴシック", -17).toQFont());
+    setFont(DesignFont("ＭＳ ゴシック", -17).toQFont());
 
     PanelTop = new TPanel(this);
     PanelTop->setObjectName(QStringLiteral("PanelTop"));
     PanelTop->BevelOuter = bvLowered;
     PanelTop->setGeometry(0, 0, 329, 29);
 
-    const QFont buttonFont = designFont("Times New Roman", -17, fsBold).toQFont();
+    const QFont buttonFont = DesignFont("Times New Roman", -17, fsBold).toQFont();
     const auto makeButton = [&](const char* name, QRect bounds, const QString& caption) {
         auto* button = new TSpeedButton(PanelTop);
         button->setObjectName(QString::fromLatin1(name));
@@ -211,14 +201,14 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
 
     LabelMsgStr = new THSLabel(PanelMsg);
     LabelMsgStr->setObjectName(QStringLiteral("LabelMsgStr"));
-    LabelMsgStr->SetFont(designFont("ＭＳ ゴシック", -20));
+    LabelMsgStr->SetFont(DesignFont("ＭＳ ゴシック", -20));
     LabelMsgStr->SetTransparent(true);
     LabelMsgStr->SetLeft(8);
     LabelMsgStr->SetTop(8);
 
     LabelMsgChr = new THSLabel(PanelMsg);
     LabelMsgChr->setObjectName(QStringLiteral("LabelMsgChr"));
-    LabelMsgChr->SetFont(designFont("ＭＳ Ｐゴシック", -15));
+    LabelMsgChr->SetFont(DesignFont("ＭＳ Ｐゴシック", -15));
     LabelMsgChr->SetTransparent(false);
     LabelMsgChr->SetLeft(184);
     LabelMsgChr->SetTop(24);

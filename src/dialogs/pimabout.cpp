@@ -21,11 +21,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("バージョン情報"));
     setFixedSize(377, 268);
-    TFont font;
-    font.SetName(sjis("ＭＳ ゴシック"));
-    font.Height = -17;
-    font.Color = clBlack;
-    setFont(font.toQFont());
+    setFont(DesignFont("ＭＳ ゴシック", -17).toQFont());
 
     Panel1 = new TPanel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));

@@ -152,11 +152,7 @@ TFormPimSet::TFormPimSet(QWidget* parent) : QDialog(parent)
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(525, 363);
-    TFont formFont;
-    formFont.SetName(sjis("ＭＳ ゴシック"));
-    formFont.Height = -17;
-    formFont.Color = clBlack;
-    setFont(formFont.toQFont());
+    setFont(DesignFont("ＭＳ ゴシック", -17).toQFont());
 
     PageControl1 = place(new QTabWidget(this), QRect(4, 4, 517, 317));
     // A click on a tab takes the focus, so that a running test loses it and ends.

@@ -191,6 +191,16 @@ TFont TFont::fromQFont(const QFont& font, TColor color, int pixelsPerInch)
     return result;
 }
 
+TFont DesignFont(const char* faceUtf8, int height, TFontStyles style)
+{
+    TFont font;
+    font.SetName(sjis(faceUtf8));
+    font.Height = height;
+    font.Color = clBlack;
+    font.Style = style;
+    return font;
+}
+
 int ScreenPixelsPerInch()
 {
     if (!qGuiApp)

@@ -47,6 +47,10 @@ private:
     QByteArray m_name;
 };
 
+// A font as a form is designed with: the face (UTF-8 here, Shift-JIS in the record), the height
+// in pixels, black, and the given styles.
+TFont DesignFont(const char* faceUtf8, int height, TFontStyles style = 0);
+
 // The screen's logical pixels per inch (96 when there is no screen).
 int ScreenPixelsPerInch();
 
