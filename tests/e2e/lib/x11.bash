@@ -20,24 +20,56 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # x11_start [--wm]: a 1280x800 screen; DISPLAY is exported.
 x11_start() {
-    local fifo="$WORK/displayfd"
-    mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" 2>"$WORK/xvfb.log" &
-    PIDS+=($!)
-    local number
-    read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
-    export DISPLAY=":$number"
+    local attempt
+    for attempt in 1 2 3; do
+        start_xvfb && break
+        ((attempt < 3)) || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    done
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM
     if [ "${1:-}" = "--wm" ]; then
-        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-        PIDS+=($!)
-        # openbox names itself before it manages windows; the work area comes once it does.
-        wait_until 10 "xprop -root _NET_WORKAREA | grep -q =" || fail "no window manager"
+        for attempt in 1 2 3; do
+            start_wm && break
+            ((attempt < 3)) || fail "no window manager: $(cat "$WORK/openbox.log")"
+        done
     fi
     mkdir -p "$WORK/app"
     cp "$PROGRAM" "$WORK/app/pimmsg"
     APP="$WORK/app/pimmsg"
     INI="$WORK/app/pimmsg.INI"
+}
+
+# start_xvfb: one Xvfb, reachable once this returns true. Servers that start at the same time
+# race for display numbers and sockets (one may lose its socket to a neighbour's failed try), so
+# the tests of this machine start theirs one at a time, and a server nobody can reach is retried.
+start_xvfb() {
+    local fifo="$WORK/displayfd" number lock
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    exec {lock}>/tmp/.pimmsg-xvfb.lock
+    flock "$lock"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" {lock}>&- 2>"$WORK/xvfb.log" &
+    XVFB_PID=$!
+    PIDS+=("$XVFB_PID")
+    if read -r -t 20 number <"$fifo"; then
+        export DISPLAY=":$number"
+        wait_until 5 "xprop -root" && { exec {lock}>&-; return 0; }
+    fi
+    exec {lock}>&-
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+    return 1
+}
+
+# start_wm: openbox, managing windows once this returns true; it names itself before it does,
+# and the work area comes once it does.
+start_wm() {
+    openbox --sm-disable >>"$WORK/openbox.log" 2>&1 &
+    local wm=$!
+    PIDS+=("$wm")
+    wait_until 30 "kill -0 $wm && xprop -root _NET_WORKAREA | grep -q =" && return 0
+    kill "$wm" 2>/dev/null || true
+    wait "$wm" 2>/dev/null || true
+    return 1
 }
 
 # wait_until SECONDS COMMAND: true once COMMAND succeeds, false after SECONDS.
