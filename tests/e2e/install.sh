@@ -62,7 +62,6 @@ INI="$stage/usr/bin/pimmsg.INI"
 (cd "$WORK/home" && HOME="$WORK/home" XDG_RUNTIME_DIR= exec "${run_as[@]}" "$bin") \
     >"$WORK/installed.out" 2>"$WORK/installed.err" &
 APP_PID=$!
-PIDS+=("$APP_PID")
 wait_until 20 "xdotool search --pid $APP_PID --onlyvisible --name pimmsg" \
     || fail "the installed copy did not start: $(cat "$WORK/installed.err")"
 APP_WINDOW=$(xdotool search --pid "$APP_PID" --onlyvisible --name pimmsg | head -n 1)

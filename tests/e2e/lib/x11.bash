@@ -6,15 +6,26 @@ set -euo pipefail
 PROGRAM=${1:?the program path}
 XSHOT=${PIMMSG_XSHOT:?the xshot tool}
 WORK=$(mktemp -d)
-PIDS=()
 
+# Only children that still run are ended: the number of one that has already been waited for may
+# belong to another test's process by now (the tests run side by side and numbers come round).
 x11_cleanup() {
-    local pid
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    local pids
+    pids=$(jobs -pr)
+    [ -z "$pids" ] || kill $pids 2>/dev/null || true
     wait 2>/dev/null || true
     [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
 }
 trap x11_cleanup EXIT
+
+# running PID: true while PID is a child of this shell that has not ended.
+running() { jobs -pr | grep -qx "$1"; }
+
+# end_child PID: ends a child that still runs and waits for it.
+end_child() {
+    ! running "$1" || kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -41,22 +52,22 @@ x11_start() {
 # start_xvfb: one Xvfb, reachable once this returns true. Servers that start at the same time
 # race for display numbers and sockets (one may lose its socket to a neighbour's failed try), so
 # the tests of this machine start theirs one at a time, and a server nobody can reach is retried.
+# A server that resets when its last client leaves turns away a client that comes in meanwhile,
+# and the tests start the program again and again: hence -noreset.
 start_xvfb() {
     local fifo="$WORK/displayfd" number lock
     rm -f "$fifo"
     mkfifo "$fifo"
     exec {lock}>/tmp/.pimmsg-xvfb.lock
     flock "$lock"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" {lock}>&- 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$fifo" {lock}>&- 2>"$WORK/xvfb.log" &
     XVFB_PID=$!
-    PIDS+=("$XVFB_PID")
     if read -r -t 20 number <"$fifo"; then
         export DISPLAY=":$number"
         wait_until 5 "xprop -root" && { exec {lock}>&-; return 0; }
     fi
     exec {lock}>&-
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
+    end_child "$XVFB_PID"
     return 1
 }
 
@@ -65,10 +76,12 @@ start_xvfb() {
 start_wm() {
     openbox --sm-disable >>"$WORK/openbox.log" 2>&1 &
     local wm=$!
-    PIDS+=("$wm")
-    wait_until 30 "kill -0 $wm && xprop -root _NET_WORKAREA | grep -q =" && return 0
-    kill "$wm" 2>/dev/null || true
-    wait "$wm" 2>/dev/null || true
+    local deadline=$((SECONDS + 30))
+    while running "$wm" && ((SECONDS < deadline)); do
+        xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && return 0
+        sleep 0.05
+    done
+    end_child "$wm"
     return 1
 }
 
@@ -85,7 +98,6 @@ wait_until() {
 start_app() {
     (cd "$WORK/app" && exec "$APP" "$@") >"$WORK/app.log" 2>&1 &
     APP_PID=$!
-    PIDS+=("$APP_PID")
     wait_until 20 "xdotool search --pid $APP_PID --onlyvisible --name pimmsg" \
         || fail "the window did not appear: $(cat "$WORK/app.log"; xdotool search --pid "$APP_PID" --name . |
                 while read -r w; do xwininfo -id "$w" | grep -E 'xwininfo|Map State'; done)"
@@ -101,7 +113,7 @@ stop_app() {
 # wait_exit: waits for the program to end (at most 10 s); STATUS is its exit status.
 wait_exit() {
     local deadline=$((SECONDS + 10))
-    while kill -0 "$APP_PID" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.02; done
+    while running "$APP_PID" && ((SECONDS < deadline)); do sleep 0.02; done
     STATUS=0
     wait "$APP_PID" || STATUS=$?
 }
