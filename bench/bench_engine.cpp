@@ -6,11 +6,13 @@
 // cost alone. Then it measures the real speed of mode 0 over a period against the nominal
 // step / period.
 //
-//   bench_engine [--ticks N] [--seconds S] [--speed-only] [--modes 7,0,1,...]
+//   bench_engine [--ticks N] [--rounds R] [--seconds S] [--speed-only] [--modes 7,0,1,...]
 //                [--periods 10,150]
 //
-// --ticks: ticks measured per run (default 200); --seconds: length of the speed run (default
-// 10, try 60). Run it under Xvfb for figures that include the X server.
+// --ticks: ticks measured per run at a 10 ms period, runs of the same length in time at longer
+// ones (default 200); --rounds: runs of each kind, whose median is shown (default 5);
+// --seconds: length of the speed run (default 10, try 60). Run it under Xvfb for figures that
+// include the X server.
 
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
@@ -29,12 +31,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -143,6 +147,53 @@ Cost measure(const XServerClock& xclock, int ticks, const std::function<void()>&
     return cost;
 }
 
+double total(const Cost& cost)
+{
+    return cost.perTickMs + cost.xPerTickMs.value_or(0);
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
+// Each figure's median on its own; the X server's share only where every run had one.
+Cost medianCost(const QList<Cost>& costs)
+{
+    QList<double> own, x;
+    for (const Cost& cost : costs) {
+        own << cost.perTickMs;
+        if (cost.xPerTickMs)
+            x << *cost.xPerTickMs;
+    }
+    Cost result;
+    result.perTickMs = median(own);
+    if (!x.isEmpty() && x.size() == costs.size())
+        result.xPerTickMs = median(x);
+    return result;
+}
+
+// The median of the rounds' own ratios: each run is set against the one of its round.
+double medianRatio(const QList<Cost>& costs, const QList<Cost>& references)
+{
+    QList<double> ratios;
+    for (qsizetype n = 0; n < std::min(costs.size(), references.size()); ++n) {
+        if (total(references.at(n)) > 0)
+            ratios << total(costs.at(n)) / total(references.at(n));
+    }
+    return median(ratios);
+}
+
+// Runs of equal length in time: the given count at a 10 ms period, fewer at longer ones.
+int ticksFor(int ticks, int period)
+{
+    return std::max(30, ticks * 10 / std::max(period, 10));
+}
+
 // The floor: a window of the same size whose only work per tick is to move one label that
 // shows a pre-rendered picture of the line.
 Cost measureFloor(const XServerClock& xclock, QSize size, const QFont& font, const QByteArray& line,
@@ -229,6 +280,7 @@ int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
     int ticks = 200;
+    int rounds = 5;
     int speedSeconds = 10;
     bool speedOnly = false;
     QList<int> modes {7, 0, 1, 2, 3, 4};
@@ -237,6 +289,8 @@ int main(int argc, char** argv)
     for (int n = 1; n < args.size(); ++n) {
         if (args.at(n) == QStringLiteral("--ticks") && n + 1 < args.size())
             ticks = std::max(10, args.at(++n).toInt());
+        else if (args.at(n) == QStringLiteral("--rounds") && n + 1 < args.size())
+            rounds = std::max(1, args.at(++n).toInt());
         else if (args.at(n) == QStringLiteral("--seconds") && n + 1 < args.size())
             speedSeconds = std::max(1, args.at(++n).toInt());
         else if (args.at(n) == QStringLiteral("--speed-only"))
@@ -283,32 +337,41 @@ int main(int argc, char** argv)
 
     bool allOk = true;
     if (!speedOnly) {
-        std::printf(
-            "\nCPU time per tick, %d ticks per run (character modes measured from the middle"
-            " of the line)\n",
-            ticks);
+        std::printf("\nCPU time per tick: the median of %d rounds, each round the floor and then"
+                    " every mode,\n%d ticks per run at 10 ms and as many seconds at longer periods"
+                    " (character modes\nmeasured from the middle of the line)\n",
+                    rounds, ticks);
         std::printf("%-6s %-6s %-6s %10s %10s %10s %10s %8s %8s\n", "period", "bytes", "mode",
                     "ms/tick", "X ms/tick", "floor", "X floor", "x floor", "target");
         for (int period : periods) {
+            const int runTicks = ticksFor(ticks, period);
             for (int bytes : lengths) {
                 const QByteArray line = lineOf(bytes);
-                const Cost floor = measureFloor(xclock, FormPimMain->size(),
-                                                FormPimMain->LabelMsgStr->Font().toQFont(), line,
-                                                period, step, ticks);
-                FormPimMain->activateWindow();
-                settle();
-                for (int mode : modes) {
-                    WriteSCRINTTIM(period);
-                    setMessages(line);
-                    FormPimMain->ScrMode = mode;
-                    FormPimMain->RandomMode = false;
-                    FormPimMain->SpeedBtnResetClick(nullptr);
-                    advanceToMiddle();
+                // Rounds interleave the floor with the modes, so that a slow spell of the
+                // machine weighs on both sides alike.
+                QList<Cost> floors;
+                QMap<int, QList<Cost>> costs;
+                for (int round = 0; round < rounds; ++round) {
+                    floors << measureFloor(xclock, FormPimMain->size(),
+                                           FormPimMain->LabelMsgStr->Font().toQFont(), line, period,
+                                           step, runTicks);
+                    FormPimMain->activateWindow();
                     settle();
-                    const Cost cost = measure(xclock, ticks, start, stop);
-                    const double total = cost.perTickMs + cost.xPerTickMs.value_or(0);
-                    const double floorTotal = floor.perTickMs + floor.xPerTickMs.value_or(0);
-                    const double ratio = total / floorTotal;
+                    for (int mode : modes) {
+                        WriteSCRINTTIM(period);
+                        setMessages(line);
+                        FormPimMain->ScrMode = mode;
+                        FormPimMain->RandomMode = false;
+                        FormPimMain->SpeedBtnResetClick(nullptr);
+                        advanceToMiddle();
+                        settle();
+                        costs[mode] << measure(xclock, runTicks, start, stop);
+                    }
+                }
+                const Cost floor = medianCost(floors);
+                for (int mode : modes) {
+                    const Cost cost = medianCost(costs.value(mode));
+                    const double ratio = medianRatio(costs.value(mode), floors);
                     const bool timerOnly = mode < 0 || mode > 4;
                     const bool ok = timerOnly || ratio <= 1.2;
                     allOk = allOk && ok;
@@ -326,27 +389,29 @@ int main(int argc, char** argv)
             }
         }
 
-        std::printf("\n4,096-byte line against a 40-byte one, %d ms period\n", periods.first());
+        std::printf("\n4,096-byte line against a 40-byte one, %d ms period, median of %d rounds\n",
+                    periods.first(), rounds);
         std::printf("%-6s %10s %10s %8s %8s\n", "mode", "40 B", "4096 B", "ratio", "target");
         for (int mode : modes) {
             if (mode < 0 || mode > 4)
                 continue;
-            double perTick[2] = {};
-            for (int n = 0; n < 2; ++n) {
-                WriteSCRINTTIM(periods.first());
-                setMessages(lineOf(lengths.at(n)));
-                FormPimMain->ScrMode = mode;
-                FormPimMain->SpeedBtnResetClick(nullptr);
-                advanceToMiddle();
-                settle();
-                const Cost cost = measure(xclock, ticks, start, stop);
-                perTick[n] = cost.perTickMs + cost.xPerTickMs.value_or(0);
+            QList<Cost> perLength[2];
+            for (int round = 0; round < rounds; ++round) {
+                for (int n = 0; n < 2; ++n) {
+                    WriteSCRINTTIM(periods.first());
+                    setMessages(lineOf(lengths.at(n)));
+                    FormPimMain->ScrMode = mode;
+                    FormPimMain->SpeedBtnResetClick(nullptr);
+                    advanceToMiddle();
+                    settle();
+                    perLength[n] << measure(xclock, ticksFor(ticks, periods.first()), start, stop);
+                }
             }
-            const double ratio = perTick[1] / perTick[0];
+            const double ratio = medianRatio(perLength[1], perLength[0]);
             const bool ok = ratio <= 1.5;
             allOk = allOk && ok;
-            std::printf("%-6d %10.3f %10.3f %8.2f %5s %s\n", mode, perTick[0], perTick[1], ratio,
-                        "<=1.5", verdict(ok));
+            std::printf("%-6d %10.3f %10.3f %8.2f %5s %s\n", mode, total(medianCost(perLength[0])),
+                        total(medianCost(perLength[1])), ratio, "<=1.5", verdict(ok));
             std::fflush(stdout);
         }
     }

@@ -1,5 +1,6 @@
 // Prints how late the periodic timer's ticks come against their absolute deadlines
-// (start + n x period), at periods of 10 ms and 150 ms: as the service thread sees them, and
+// (start + n x period), at periods of 10 ms and 150 ms: for a bare thread sleeping to each
+// deadline (what this machine's scheduler allows at best), as the service thread sees them, and
 // where TMMTimer runs its handler on the GUI thread; and whether lateness grows over the run.
 //
 //   bench_mmtimer [--seconds N] [--periods 10,150] [--qtimer]
@@ -14,8 +15,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <sys/prctl.h>
 #include <thread>
 #include <vector>
 
@@ -105,6 +109,28 @@ Run runService(int periodMs, std::int64_t durationNs)
     return run;
 }
 
+// The machine's own floor: a bare thread that sleeps to each absolute deadline and stamps the
+// time, with the smallest timer slack. No timer of ours can come earlier than this one.
+Run runBareThread(int periodMs, std::int64_t durationNs)
+{
+    Run run;
+    run.period = periodMs * 1000000LL;
+    run.expected = durationNs / run.period;
+    run.stamps.reserve(std::size_t(run.expected));
+    std::thread thread([&] {
+        prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
+        run.start = nowNs();
+        for (std::int64_t n = 1; n <= run.expected; ++n) {
+            const std::int64_t deadline = run.start + n * run.period;
+            const timespec at {time_t(deadline / 1000000000), long(deadline % 1000000000)};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) { }
+            run.stamps.push_back(nowNs());
+        }
+    });
+    thread.join();
+    return run;
+}
+
 // TMMTimer: the stamp is taken inside the handler on the GUI thread.
 Run runComponent(int periodMs, std::int64_t durationNs)
 {
@@ -179,6 +205,7 @@ int main(int argc, char** argv)
     for (const QString& item : parser.value("periods").split(',', Qt::SkipEmptyParts)) {
         const int period = std::max(10, item.toInt());
         std::printf("\nperiod %d ms\n", period);
+        report("bare sleeping thread (the floor)", runBareThread(period, durationNs));
         report("service thread (raw callback)", runService(period, durationNs));
         report("TMMTimer handler on GUI thread", runComponent(period, durationNs));
         if (parser.isSet("qtimer"))
