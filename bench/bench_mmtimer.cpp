@@ -37,7 +37,16 @@ struct Run {
     std::int64_t period = 0;
     std::int64_t expected = 0; // deadlines that fell inside the run
     std::vector<std::int64_t> stamps;
+    double cpuMsPerTick = -1; // CPU time of the ticking thread (or process), where measured
+    const char* cpuOf = "";
 };
+
+double cpuSeconds(clockid_t clock)
+{
+    timespec ts {};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 double median(std::vector<double> values)
 {
@@ -71,12 +80,15 @@ void report(const char* what, const Run& run)
     std::printf(
         "  %-34s drift: last tick %6.3f ms late; median of last tenth minus first %+7.3f ms\n", "",
         late.back(), last - first);
+    if (run.cpuMsPerTick >= 0)
+        std::printf("  %-34s CPU: %.4f ms per tick (%s)\n", "", run.cpuMsPerTick, run.cpuOf);
 }
 
 // The service alone: the callback stamps the time on the service's own thread.
 struct RawState {
     std::vector<std::int64_t> stamps;
     std::atomic<std::size_t> count {0};
+    double firstCpu = 0, lastCpu = 0; // the service thread's CPU time at the first and last tick
 };
 
 void rawTick(std::uint32_t, std::uint32_t, std::uintptr_t user, std::uintptr_t, std::uintptr_t)
@@ -85,6 +97,9 @@ void rawTick(std::uint32_t, std::uint32_t, std::uintptr_t user, std::uintptr_t, 
     const std::int64_t now = nowNs();
     const std::size_t i = state->count.load(std::memory_order_relaxed);
     if (i < state->stamps.size()) {
+        state->lastCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        if (i == 0)
+            state->firstCpu = state->lastCpu;
         state->stamps[i] = now;
         state->count.store(i + 1, std::memory_order_release);
     }
@@ -105,6 +120,11 @@ Run runService(int periodMs, std::int64_t durationNs)
     timeKillEvent(id);
     timeEndPeriod(std::uint32_t(periodMs));
     state.stamps.resize(state.count.load(std::memory_order_acquire));
+    if (state.stamps.size() > 1) {
+        run.cpuMsPerTick
+            = (state.lastCpu - state.firstCpu) * 1000.0 / double(state.stamps.size() - 1);
+        run.cpuOf = "the service thread";
+    }
     run.stamps = std::move(state.stamps);
     return run;
 }
@@ -119,6 +139,7 @@ Run runBareThread(int periodMs, std::int64_t durationNs)
     run.stamps.reserve(std::size_t(run.expected));
     std::thread thread([&] {
         prctl(PR_SET_TIMERSLACK, 1, 0, 0, 0);
+        const double cpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         run.start = nowNs();
         for (std::int64_t n = 1; n <= run.expected; ++n) {
             const std::int64_t deadline = run.start + n * run.period;
@@ -126,6 +147,9 @@ Run runBareThread(int periodMs, std::int64_t durationNs)
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) { }
             run.stamps.push_back(nowNs());
         }
+        run.cpuMsPerTick = (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu0) * 1000.0
+            / double(std::max<std::int64_t>(run.expected, 1));
+        run.cpuOf = "the thread: all it does is sleep and wake";
     });
     thread.join();
     return run;
@@ -154,8 +178,12 @@ Run runComponent(int periodMs, std::int64_t durationNs)
     run.start = nowNs();
     end = run.start + durationNs;
     run.expected = (durationNs + run.period - 1) / run.period; // up to the first one past the end
+    const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     timer.SetEnabled(1);
     loop.exec();
+    run.cpuMsPerTick = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1000.0
+        / double(std::max<std::size_t>(run.stamps.size(), 1));
+    run.cpuOf = "the process: service thread, hand-over and handler";
     return run;
 }
 
@@ -180,8 +208,12 @@ Run runQTimer(int periodMs, std::int64_t durationNs)
     run.start = nowNs();
     end = run.start + durationNs;
     run.expected = (durationNs + run.period - 1) / run.period; // up to the first one past the end
+    const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     timer.start();
     loop.exec();
+    run.cpuMsPerTick = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1000.0
+        / double(std::max<std::size_t>(run.stamps.size(), 1));
+    run.cpuOf = "the process";
     return run;
 }
 

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <climits>
 #include <ctime>
+#include <linux/futex.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,12 +34,40 @@ struct Event {
     bool periodic = false;
     Clock::time_point start;
 
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stop = false; // guarded by mutex
+    // Set once to end the event; the thread sleeps on it as a futex word, so that one system
+    // call both waits for the deadline and hears the stop (a condition variable costs a second
+    // call at every tick, and a tick is all this thread does).
+    std::atomic<std::uint32_t> stop {0};
     std::atomic<bool> finished {false};
     std::thread thread;
 };
+
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t)
+              && std::atomic<std::uint32_t>::is_always_lock_free);
+
+std::uint32_t* futexWord(std::atomic<std::uint32_t>& word)
+{
+    return reinterpret_cast<std::uint32_t*>(&word);
+}
+
+// Sleeps until the deadline of the monotonic clock or the stop; true when stopped.
+bool sleepUntil(Event& event, Clock::time_point deadline)
+{
+    const auto ns
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    const timespec at {time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+    for (;;) {
+        if (event.stop.load(std::memory_order_acquire))
+            return true;
+        // An absolute wait on CLOCK_MONOTONIC; woken early by a stop, a signal or a word that
+        // changed before the call, all of which the loop checks again.
+        if (syscall(SYS_futex, futexWord(event.stop), FUTEX_WAIT_BITSET_PRIVATE, 0, &at, nullptr,
+                    FUTEX_BITSET_MATCH_ANY)
+                == -1
+            && errno == ETIMEDOUT)
+            return event.stop.load(std::memory_order_acquire);
+    }
+}
 
 void runEvent(Event* event)
 {
@@ -44,12 +76,8 @@ void runEvent(Event* event)
     std::int64_t index = 1;
     for (;;) {
         // Deadlines are absolute, so time spent in callbacks never adds up to a drift.
-        const Clock::time_point deadline = event->start + index * event->delay;
-        {
-            std::unique_lock lock(event->mutex);
-            if (event->wake.wait_until(lock, deadline, [event] { return event->stop; }))
-                break;
-        }
+        if (sleepUntil(*event, event->start + index * event->delay))
+            break;
         event->callback(event->id, 0, event->user, 0, 0);
         if (!event->periodic)
             break;
@@ -148,10 +176,7 @@ public:
             if (event->thread.get_id() == std::this_thread::get_id()) {
                 // Called from the event's own callback: stop it, and let a later call join
                 // the thread once it has left the callback.
-                {
-                    std::lock_guard eventLock(event->mutex);
-                    event->stop = true;
-                }
+                event->stop.store(1, std::memory_order_release);
                 m_zombies.push_back(std::move(event));
                 return TIMERR_NOERROR;
             }
@@ -165,11 +190,8 @@ public:
 private:
     static void stopAndJoin(Event& event)
     {
-        {
-            std::lock_guard lock(event.mutex);
-            event.stop = true;
-        }
-        event.wake.notify_all();
+        event.stop.store(1, std::memory_order_release);
+        syscall(SYS_futex, futexWord(event.stop), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
         if (event.thread.joinable())
             event.thread.join();
     }
