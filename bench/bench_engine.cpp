@@ -11,7 +11,7 @@
 //
 // --ticks: ticks measured per run at a 10 ms period, runs of the same length in time at longer
 // ones (default 200); --rounds: runs of each kind, whose median is shown (default 5);
-// --seconds: length of the speed run (default 10, try 60). Run it under Xvfb for figures that
+// --seconds: length of the speed run (default 60). Run it under Xvfb for figures that
 // include the X server.
 
 #include "components/hslabel.h"
@@ -281,7 +281,7 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     int ticks = 200;
     int rounds = 5;
-    int speedSeconds = 10;
+    int speedSeconds = 60;
     bool speedOnly = false;
     QList<int> modes {7, 0, 1, 2, 3, 4};
     QList<int> periods {10, 150};
