@@ -364,11 +364,14 @@ void TFormPimMain::ScrollHorzChr()
 {
     if (!startNextLine(this))
         return;
-    if (isSpaceOrEmpty(LabelMsgChr->Caption()))
-        LabelMsgChr->SetLeft(rightOf(LabelMsgStr));
-    LabelMsgChr->SetLeft(LabelMsgChr->Left() - ScrStep);
-    if (rightOf(LabelMsgStr) < LabelMsgChr->Left())
+    // The flying character's position is worked out first and set once: a character that
+    // joins moves straight back to the right edge, and the window repaints only what changed.
+    int left = isSpaceOrEmpty(LabelMsgChr->Caption()) ? rightOf(LabelMsgStr) : LabelMsgChr->Left();
+    left -= ScrStep;
+    if (rightOf(LabelMsgStr) < left) {
+        LabelMsgChr->SetLeft(left);
         return;
+    }
     LabelMsgStr->SetCaption(LabelMsgStr->Caption() + LabelMsgChr->Caption());
     LabelMsgChr->SetLeft(panelEdges(PanelMsg).right);
     if (ChrShown == ChrCount) {
@@ -385,15 +388,17 @@ void TFormPimMain::ScrollVertChr()
 {
     if (!startNextLine(this))
         return;
-    if (isSpaceOrEmpty(LabelMsgChr->Caption()))
-        LabelMsgChr->SetTop(LabelMsgStr->Top());
-    LabelMsgChr->SetTop(LabelMsgChr->Top() - ScrStep);
-    if (LabelMsgStr->Top() < LabelMsgChr->Top())
+    // As in the horizontal mode, the rising character is set once a tick.
+    int top = isSpaceOrEmpty(LabelMsgChr->Caption()) ? LabelMsgStr->Top() : LabelMsgChr->Top();
+    top -= ScrStep;
+    if (LabelMsgStr->Top() < top) {
+        LabelMsgChr->SetTop(top);
         return;
+    }
     LabelMsgStr->SetCaption(LabelMsgStr->Caption() + LabelMsgChr->Caption());
-    LabelMsgChr->SetTop(panelEdges(PanelMsg).bottom);
     // The next character rises where it will join.
-    LabelMsgChr->SetLeft(rightOf(LabelMsgStr));
+    LabelMsgChr->SetBounds(rightOf(LabelMsgStr), panelEdges(PanelMsg).bottom, LabelMsgChr->Width(),
+                           LabelMsgChr->Height());
     if (ChrShown == ChrCount) {
         EndOfLine();
         return;
