@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <sys/prctl.h>
 #include <thread>
 #include <vector>
@@ -155,66 +156,64 @@ Run runBareThread(int periodMs, std::int64_t durationNs)
     return run;
 }
 
-// TMMTimer: the stamp is taken inside the handler on the GUI thread.
-Run runComponent(int periodMs, std::int64_t durationNs)
+// A timer whose ticks come on the GUI thread: `start` arms it with the tick function, `stop`
+// disarms it once a tick comes past the end of the run. The stamp is taken inside the tick.
+Run runOnGuiThread(int periodMs, std::int64_t durationNs, const char* cpuOf,
+                   const std::function<void(const std::function<void()>&)>& start,
+                   const std::function<void()>& stop)
 {
     Run run;
     run.period = periodMs * 1000000LL;
     run.stamps.reserve(std::size_t(durationNs / run.period) + 16);
     QEventLoop loop;
+    std::int64_t end = 0;
+    const std::function<void()> tick = [&] {
+        const std::int64_t now = nowNs();
+        run.stamps.push_back(now);
+        if (now >= end) {
+            stop();
+            loop.quit();
+        }
+    };
+    run.start = nowNs();
+    end = run.start + durationNs;
+    run.expected = (durationNs + run.period - 1) / run.period; // up to the first one past the end
+    const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    start(tick);
+    loop.exec();
+    run.cpuMsPerTick = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1000.0
+        / double(std::max<std::size_t>(run.stamps.size(), 1));
+    run.cpuOf = cpuOf;
+    return run;
+}
+
+Run runComponent(int periodMs, std::int64_t durationNs)
+{
     TMMTimer timer;
     timer.SetEnabled(0);
     timer.SetInterval(periodMs);
     timer.SetResolution(periodMs);
-    std::int64_t end = 0;
-    timer.SetOnTimer([&](QObject*, std::int32_t) {
-        const std::int64_t now = nowNs();
-        run.stamps.push_back(now);
-        if (now >= end) {
-            timer.SetEnabled(0);
-            loop.quit();
-        }
-    });
-    run.start = nowNs();
-    end = run.start + durationNs;
-    run.expected = (durationNs + run.period - 1) / run.period; // up to the first one past the end
-    const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    timer.SetEnabled(1);
-    loop.exec();
-    run.cpuMsPerTick = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1000.0
-        / double(std::max<std::size_t>(run.stamps.size(), 1));
-    run.cpuOf = "the process: service thread, hand-over and handler";
-    return run;
+    return runOnGuiThread(
+        periodMs, durationNs, "the process: service thread, hand-over and handler",
+        [&](const std::function<void()>& tick) {
+            timer.SetOnTimer([&tick](QObject*, std::int32_t) { tick(); });
+            timer.SetEnabled(1);
+        },
+        [&] { timer.SetEnabled(0); });
 }
 
 Run runQTimer(int periodMs, std::int64_t durationNs)
 {
-    Run run;
-    run.period = periodMs * 1000000LL;
-    run.stamps.reserve(std::size_t(durationNs / run.period) + 16);
-    QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(periodMs);
-    std::int64_t end = 0;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        const std::int64_t now = nowNs();
-        run.stamps.push_back(now);
-        if (now >= end) {
-            timer.stop();
-            loop.quit();
-        }
-    });
-    run.start = nowNs();
-    end = run.start + durationNs;
-    run.expected = (durationNs + run.period - 1) / run.period; // up to the first one past the end
-    const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    timer.start();
-    loop.exec();
-    run.cpuMsPerTick = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) * 1000.0
-        / double(std::max<std::size_t>(run.stamps.size(), 1));
-    run.cpuOf = "the process";
-    return run;
+    return runOnGuiThread(
+        periodMs, durationNs, "the process",
+        [&](const std::function<void()>& tick) {
+            QObject::connect(&timer, &QTimer::timeout, tick);
+            timer.start();
+        },
+        [&] { timer.stop(); });
 }
 
 } // namespace
