@@ -22,6 +22,7 @@
 #include "platform/application.h"
 #include "platform/icon.h"
 #include "platform/unixsignals.h"
+#include "settings/inisettings.h"
 #include "settings/placement.h"
 
 #include <QFile>
@@ -134,10 +135,11 @@ bool answeredCommandLine(int argc, char** argv)
         std::printf("Usage: pimmsg [MESSAGE-FILE]\n"
                     "A desktop message ticker: shows the lines of MESSAGE-FILE (Shift-JIS text)\n"
                     "moving in a strip window. Right-click the window for its menu.\n"
-                    "Settings are kept in pimmsg.INI beside the executable.\n"
+                    "%s\n"
                     "\n"
                     "  --help     print this help and exit\n"
-                    "  --version  print the version and exit\n");
+                    "  --version  print the version and exit\n",
+                    DescribeIniLocation(CurrentIniLocation()).toLocal8Bit().constData());
         return true;
     }
     return false;

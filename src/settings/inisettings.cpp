@@ -8,7 +8,14 @@
 #include "platform/profile.h"
 #include "text/cp932.h"
 
+#include <QFile>
+
+#include <cerrno>
 #include <limits>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,9 +68,105 @@ QString IniFileNameFor(const QString& executablePath)
     return stem + QStringLiteral(".INI");
 }
 
+IniLocation ChooseIniLocation(const QString& portableFileName, bool portableExists,
+                              bool folderWritable, const QString& xdgConfigHome,
+                              const QString& home)
+{
+    if (portableExists)
+        return {portableFileName, IniPlace::ExistsBesideExecutable};
+    if (folderWritable)
+        return {portableFileName, IniPlace::FolderWritable};
+    const auto withoutTrailingSlashes = [](QString path) {
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        return path;
+    };
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
+    QString configHome;
+    if (xdgConfigHome.startsWith(QLatin1Char('/')))
+        configHome = withoutTrailingSlashes(xdgConfigHome);
+    else if (home.startsWith(QLatin1Char('/')))
+        configHome = withoutTrailingSlashes(home) + QStringLiteral("/.config");
+    else
+        return {portableFileName, IniPlace::NoUserFolder};
+    return {configHome + QStringLiteral("/pimmsg/pimmsg.INI"), IniPlace::UserConfig};
+}
+
+namespace {
+
+QString homeFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.startsWith(QLatin1Char('/')))
+        return home;
+    // The reentrant form: the store is also called on the scroll timer's thread.
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found
+        || !found->pw_dir)
+        return QString();
+    return QFile::decodeName(found->pw_dir);
+}
+
+// The folder of a file, without the trailing "/" (but "/" for a file in the root).
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
+}
+
+// Creates the missing folders of a path, each new one readable by its owner only (0700), as
+// the base directory rules ask for folders made in the user's configuration.
+bool makeFolders(const QByteArray& folder)
+{
+    struct stat st;
+    if (::stat(folder.constData(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (errno != ENOENT || folder == "/" || folder == ".")
+        return false;
+    if (!makeFolders(folderOf(folder)))
+        return false;
+    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+} // namespace
+
+IniLocation CurrentIniLocation()
+{
+    const QString portable = IniFileNameFor(GetModuleFileName());
+    const QByteArray native = QFile::encodeName(portable);
+    struct stat st;
+    const bool exists = ::lstat(native.constData(), &st) == 0;
+    // access() also answers for root, whom mode bits do not stop but a read-only mount does.
+    const bool writable = !exists && ::access(folderOf(native).constData(), W_OK | X_OK) == 0;
+    return ChooseIniLocation(portable, exists, writable, qEnvironmentVariable("XDG_CONFIG_HOME"),
+                             exists || writable ? QString() : homeFolder());
+}
+
 QString IniFileName()
 {
-    return IniFileNameFor(GetModuleFileName());
+    return CurrentIniLocation().fileName;
+}
+
+QString DescribeIniLocation(const IniLocation& location)
+{
+    switch (location.place) {
+    case IniPlace::ExistsBesideExecutable:
+        return QStringLiteral("Settings file: %1 (it exists beside the executable)")
+            .arg(location.fileName);
+    case IniPlace::FolderWritable:
+        return QStringLiteral("Settings file: %1 (the executable's folder is writable)")
+            .arg(location.fileName);
+    case IniPlace::NoUserFolder:
+        return QStringLiteral("Settings file: %1 (the executable's folder is not writable, and "
+                              "there is no home folder)")
+            .arg(location.fileName);
+    case IniPlace::UserConfig:
+        break;
+    }
+    return QStringLiteral("Settings file: %1 (the executable's folder is not writable)")
+        .arg(location.fileName);
 }
 
 std::optional<std::int32_t> ParseIniInt(const QByteArray& input)
@@ -121,7 +224,9 @@ QByteArray TIniFile::ReadString(const QByteArray& section, const QByteArray& key
 void TIniFile::WriteString(const QByteArray& section, const QByteArray& key,
                            const QByteArray& value) const
 {
-    if (!WritePrivateProfileString(section, key, value, m_fileName))
+    // The user's own folder for the file may not exist before the first write.
+    if (!makeFolders(folderOf(QFile::encodeName(m_fileName)))
+        || !WritePrivateProfileString(section, key, value, m_fileName))
         throw EIniFileError(QString::fromUtf8("%1 に書き込めません").arg(m_fileName));
 }
 

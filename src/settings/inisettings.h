@@ -1,7 +1,11 @@
-// The settings store: every setting lives in the INI file beside the executable, section
-// "Pimmsg", and is read from the file each time it is needed and written at once. Nothing is
-// cached. Each key has one reader (which holds its default) and one writer, named after it.
-// A refused write throws EIniFileError "<path> に書き込めません"; reading never fails.
+// The settings store: every setting lives in one INI file, section "Pimmsg", and is read from
+// the file each time it is needed and written at once. Nothing is cached. Each key has one
+// reader (which holds its default) and one writer, named after it. A refused write throws
+// EIniFileError "<path> に書き込めません"; reading never fails.
+//
+// The file is the executable's name with ".INI" beside the executable (a portable copy) when
+// that file exists or the folder is writable; otherwise, as for a copy installed in /usr/bin,
+// it is $XDG_CONFIG_HOME/pimmsg/pimmsg.INI, whose folders the first write creates.
 #pragma once
 
 #include "platform/colors.h"
@@ -15,10 +19,33 @@
 
 class TtesLabel;
 
-// The executable's path with its extension replaced by ".INI" (or ".INI" appended).
+// The INI file in use, decided afresh on each call (see above).
 QString IniFileName();
-// The same rule on any path: the extension starts at the last "." after the last "/".
+// The executable's path with its extension replaced by ".INI" (or ".INI" appended): the
+// extension starts at the last "." after the last "/".
 QString IniFileNameFor(const QString& executablePath);
+
+// Why a file is the one in use.
+enum class IniPlace {
+    ExistsBesideExecutable,
+    FolderWritable,
+    UserConfig, // the executable's folder is not writable
+    NoUserFolder, // neither is it, but there is no absolute home folder to go to instead
+};
+struct IniLocation {
+    QString fileName;
+    IniPlace place;
+};
+// The rule on given facts, so that it can be checked without a read-only folder. The user's
+// folder is xdgConfigHome when that is an absolute path, else home + "/.config"; with neither
+// absolute there is no user folder and the portable file stays in use.
+IniLocation ChooseIniLocation(const QString& portableFileName, bool portableExists,
+                              bool folderWritable, const QString& xdgConfigHome,
+                              const QString& home);
+// The rule on this process: its executable, its file system and its environment.
+IniLocation CurrentIniLocation();
+// One line for --help: the file in use and why.
+QString DescribeIniLocation(const IniLocation& location);
 
 // The integer reading rules: blanks before, "0x"/"0X" as "$", decimal with an optional sign
 // within 32 bits, or "$" and hexadecimal digits of at most 32 bits; anything else is no number.

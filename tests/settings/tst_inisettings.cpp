@@ -1,4 +1,5 @@
-// The settings store: the INI path, the integer reading rules, every reader's key and default,
+// The settings store: the INI path and where it goes when the executable's folder is read-only,
+// the integer reading rules, every reader's key and default,
 // the message font and the shadow lettering, and the refused write.
 #include "settings/inisettings.h"
 
@@ -9,9 +10,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(std::optional<std::int32_t>)
+Q_DECLARE_METATYPE(IniPlace)
 
 namespace {
 
@@ -58,6 +63,10 @@ private Q_SLOTS:
     void iniFileNameIsBesideTheExecutable();
     void iniFileNameFor_data();
     void iniFileNameFor();
+    void chooseIniLocation_data();
+    void chooseIniLocation();
+    void firstWriteMakesTheUserFolder();
+    void unwritableUserFolder();
     void parseIniInt_data();
     void parseIniInt();
     void integerReaders_data();
@@ -122,6 +131,118 @@ void TestIniSettings::iniFileNameFor()
     QFETCH(QString, executable);
     QFETCH(QString, expected);
     QCOMPARE(IniFileNameFor(executable), expected);
+}
+
+void TestIniSettings::chooseIniLocation_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("xdgConfigHome");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<IniPlace>("place");
+    const QString portable = QStringLiteral("/usr/bin/pimmsg.INI");
+    const QString user = QStringLiteral("/home/u/.config/pimmsg/pimmsg.INI");
+    QTest::newRow("a file beside a read-only executable is kept")
+        << true << false << "/x"
+        << "/home/u" << portable << IniPlace::ExistsBesideExecutable;
+    QTest::newRow("writable folder, no file yet")
+        << false << true << "/x"
+        << "/home/u" << portable << IniPlace::FolderWritable;
+    QTest::newRow("read-only folder: XDG_CONFIG_HOME")
+        << false << false << "/x/cfg"
+        << "/home/u"
+        << "/x/cfg/pimmsg/pimmsg.INI" << IniPlace::UserConfig;
+    QTest::newRow("read-only folder: ~/.config without XDG_CONFIG_HOME")
+        << false << false << ""
+        << "/home/u" << user << IniPlace::UserConfig;
+    QTest::newRow("a relative XDG_CONFIG_HOME is ignored")
+        << false << false << "cfg"
+        << "/home/u" << user << IniPlace::UserConfig;
+    QTest::newRow("trailing slashes") << false << false << "/x/cfg//"
+                                      << "/home/u"
+                                      << "/x/cfg/pimmsg/pimmsg.INI" << IniPlace::UserConfig;
+    QTest::newRow("home with a trailing slash") << false << false << ""
+                                                << "/home/u/" << user << IniPlace::UserConfig;
+    QTest::newRow("no absolute folder of the user's: the portable file")
+        << false << false << "cfg"
+        << "" << portable << IniPlace::NoUserFolder;
+}
+
+void TestIniSettings::chooseIniLocation()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, writable);
+    QFETCH(QString, xdgConfigHome);
+    QFETCH(QString, home);
+    QFETCH(QString, expected);
+    QFETCH(IniPlace, place);
+    const IniLocation location = ChooseIniLocation(QStringLiteral("/usr/bin/pimmsg.INI"), exists,
+                                                   writable, xdgConfigHome, home);
+    QCOMPARE(location.fileName, expected);
+    QCOMPARE(location.place, place);
+}
+
+void TestIniSettings::firstWriteMakesTheUserFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                      | QFileDevice::ExeOther));
+    const QString config = dir.filePath(QStringLiteral("new/.config"));
+    const QString fileName
+        = ChooseIniLocation(QStringLiteral("/usr/bin/pimmsg.INI"), false, false, config, QString())
+              .fileName;
+    const TIniFile ini(fileName);
+    QCOMPARE(ini.ReadInteger("Pimmsg", "FrmStyle", 7), 7); // reading makes nothing
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("new"))));
+
+    ini.WriteInteger("Pimmsg", "FrmStyle", 0);
+    ini.WriteInteger("Pimmsg", "DISPBTN", 1);
+    QCOMPARE(ini.ReadInteger("Pimmsg", "FrmStyle", 7), 0);
+    QCOMPARE(ini.ReadInteger("Pimmsg", "DISPBTN", 7), 1);
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("[Pimmsg]\r\nFrmStyle=0\r\nDISPBTN=1\r\n"));
+    // Every folder the write made is the owner's alone; the one that was there is untouched.
+    for (const char* folder : {"new", "new/.config", "new/.config/pimmsg"}) {
+        struct stat st;
+        QVERIFY(
+            ::stat(QFile::encodeName(dir.filePath(QString::fromLatin1(folder))).constData(), &st)
+            == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+    }
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(dir.path()).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0755));
+}
+
+void TestIniSettings::unwritableUserFolder()
+{
+    // Root may write in any folder; a file where a folder should be refuses everyone.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("config"));
+    QFile blocker(config);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    QVERIFY(blocker.write("not a folder\n") > 0);
+    blocker.close();
+    const QString fileName
+        = ChooseIniLocation(QStringLiteral("/usr/bin/pimmsg.INI"), false, false, config, QString())
+              .fileName;
+    const TIniFile ini(fileName);
+    try {
+        ini.WriteInteger("Pimmsg", "SCRMODE", 2);
+        QFAIL("no exception");
+    } catch (const EIniFileError& error) {
+        QCOMPARE(error.message(), QString::fromUtf8("%1 に書き込めません").arg(fileName));
+    }
+    QCOMPARE(ini.ReadInteger("Pimmsg", "SCRMODE", 1), 1);
+    QVERIFY(blocker.open(QIODevice::ReadOnly));
+    QCOMPARE(blocker.readAll(), QByteArray("not a folder\n")); // nothing lost
 }
 
 void TestIniSettings::parseIniInt_data()
