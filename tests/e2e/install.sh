@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # `cmake --install` into a staging folder puts the program, its menu entry, its icon and its
 # manual page in their freedesktop places. The installed copy, in a folder that its user cannot
-# write, still starts: the start-up's refused INI writes go to standard error, a refused write
-# caused by the user's own command shows the error box, and SIGTERM still ends it with status 0.
+# write, keeps its settings in the user's ~/.config/pimmsg/pimmsg.INI (folders made 0700), writes
+# nothing beside itself and reads them back at the next start. With an unwritable
+# XDG_CONFIG_HOME it still runs: the start-up's refused writes go to standard error, a refused
+# write caused by the user's own command shows the error box, and SIGTERM ends it with status 0.
 source "$(dirname "$0")/lib/x11.bash"
 
 build=$(dirname "$PROGRAM")
@@ -14,7 +16,7 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr >"$WORK/install.log" 2>&
 bin="$stage/usr/bin/pimmsg"
 desktop="$stage/usr/share/applications/pimmsg.desktop"
 icon="$stage/usr/share/icons/hicolor/32x32/apps/pimmsg.png"
-manual="$stage/usr/share/man/man1/pimmsg.1"
+manual="$stage/usr/share/man/man1/pimmsg.1.gz"
 for file in "$bin" "$desktop" "$icon" "$manual"; do
     [ -f "$file" ] || fail "not installed: ${file#"$stage"}"
 done
@@ -35,7 +37,7 @@ fi
 [ "$(od -An -tx1 -j 16 -N 8 "$icon" | tr -d ' \n')" = 0000002000000020 ] || fail "the icon is not 32 x 32"
 
 if command -v groff >/dev/null; then
-    warnings=$(groff -man -ww -z "$manual" 2>&1)
+    warnings=$(gzip -dc "$manual" | groff -man -ww -z 2>&1)
     [ -z "$warnings" ] || fail "manual page: $warnings"
 fi
 
@@ -51,25 +53,68 @@ if [ "$(id -u)" = 0 ]; then
     chown nobody "$WORK/home"
 else
     chmod a-w "$stage/usr/bin"
-    trap 'chmod u+w "$stage/usr/bin"; x11_cleanup' EXIT # so that the clean-up can remove it
+    trap 'chmod u+w "$stage/usr/bin" "$WORK/locked" 2>/dev/null; x11_cleanup' EXIT # so that the clean-up can remove them
     mkdir -p "$WORK/home"
 fi
 
 x11_start --wm
+home="$WORK/home"
+config="$home/.config/pimmsg"
 # The harness's helpers find the program by these.
 APP="$bin"
-INI="$stage/usr/bin/pimmsg.INI"
-(cd "$WORK/home" && HOME="$WORK/home" XDG_RUNTIME_DIR= exec "${run_as[@]}" "$bin") \
-    >"$WORK/installed.out" 2>"$WORK/installed.err" &
-APP_PID=$!
-wait_until 20 "xdotool search --pid $APP_PID --onlyvisible --name pimmsg" \
-    || fail "the installed copy did not start: $(cat "$WORK/installed.err")"
-APP_WINDOW=$(xdotool search --pid "$APP_PID" --onlyvisible --name pimmsg | head -n 1)
+INI="$config/pimmsg.INI"
 
+# run_installed [VAR=VALUE...]: the installed copy, started from the home folder as its user.
+run_installed() {
+    (cd "$home" && exec env HOME="$home" XDG_RUNTIME_DIR= "$@" "${run_as[@]}" "$bin") \
+        >"$WORK/installed.out" 2>"$WORK/installed.err" &
+    APP_PID=$!
+    wait_until 20 "xdotool search --pid $APP_PID --onlyvisible --name pimmsg" \
+        || fail "the installed copy did not start: $(cat "$WORK/installed.err")"
+    APP_WINDOW=$(xdotool search --pid "$APP_PID" --onlyvisible --name pimmsg | head -n 1)
+}
+
+help=$(cd "$home" && env HOME="$home" "${run_as[@]}" "$bin" --help | grep '^Settings file:')
+[ "$help" = "Settings file: $INI (the executable's folder is not writable)" ] \
+    || fail "--help: $help"
+
+# First start: the start-up's two writes make the user's folder and file, nothing else.
+run_installed
+wait_ini Pimmsg FrmStyle 0
+wait_ini Pimmsg DISPBTN 1
+[ "$(stat -c %a "$config")" = 700 ] || fail "$config has mode $(stat -c %a "$config")"
+[ "$(stat -c %a "$home/.config")" = 700 ] || fail "$home/.config has mode $(stat -c %a "$home/.config")"
+[ ! -e "$stage/usr/bin/pimmsg.INI" ] || fail "an INI file was written beside the executable"
+[ "$(cd "$stage" && find . -newer "$WORK/install.log" -type f)" = "" ] \
+    || fail "files written in the installed tree: $(cd "$stage" && find . -newer "$WORK/install.log" -type f)"
+wait_until 5 "xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" \
+    || fail "the display does not run by itself"
+# Stay on top (F) writes FrmStyle there, with no error box.
+menu_key f 1
+wait_ini Pimmsg FrmStyle 1
+stop_app TERM
+[ "$STATUS" = 0 ] || fail "exit status $STATUS after SIGTERM"
+[ -n "$(ini_value TFormPimMain PlaceNormalPos.Left)" ] || fail "the placement was not kept"
+! grep -F 'に書き込めません' "$WORK/installed.err" || fail "a refused write in the user's folder"
+
+# Second start: stay on top is read back (the start-up would write 0 had it not been).
+run_installed
+wait_until 5 "xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" \
+    || fail "the second start does not run"
+[ "$(ini_value Pimmsg FrmStyle)" = 1 ] || fail "FrmStyle is $(ini_value Pimmsg FrmStyle) after the second start"
+stop_app TERM
+[ "$STATUS" = 0 ] || fail "exit status $STATUS after the second SIGTERM"
+
+# An XDG_CONFIG_HOME its user cannot write: a folder of root's, or one made read-only.
+locked="$WORK/locked"
+mkdir -p "$locked"
+[ "$(id -u)" = 0 ] || chmod a-w "$locked"
+INI="$locked/pimmsg/pimmsg.INI"
+run_installed XDG_CONFIG_HOME="$locked"
 refused="$INI に書き込めません"
 wait_until 5 "grep -qF '$refused' '$WORK/installed.err'" \
     || fail "no refused write on standard error: $(cat "$WORK/installed.err")"
-[ ! -e "$INI" ] || fail "an INI file was written in the read-only folder"
+[ ! -e "$locked/pimmsg" ] || fail "a folder was made in the unwritable XDG_CONFIG_HOME"
 wait_windows 1 # the start-up's refusals open no box
 wait_until 5 "xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" \
     || fail "the display does not run by itself"
@@ -90,4 +135,4 @@ wait_windows 1
 
 stop_app TERM
 [ "$STATUS" = 0 ] || fail "exit status $STATUS after SIGTERM"
-echo "install: ok (files in place; the read-only start reported $reported refused writes on standard error)"
+echo "install: ok (files in place; settings kept in ~/.config; the unwritable XDG_CONFIG_HOME gave $reported refused writes on standard error)"
