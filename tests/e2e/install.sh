@@ -77,6 +77,7 @@ run_installed() {
 help=$(cd "$home" && env HOME="$home" "${run_as[@]}" "$bin" --help | grep '^Settings file:')
 [ "$help" = "Settings file: $INI (the executable's folder is not writable)" ] \
     || fail "--help: $help"
+[ ! -e "$home/.config" ] || fail "--help made $home/.config"
 
 # First start: the start-up's two writes make the user's folder and file, nothing else.
 run_installed
