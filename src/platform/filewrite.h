@@ -84,9 +84,11 @@ public:
     // (then padded as the caller says; no padding for an empty Padding).
     bool replace(const QByteArray& content, const Padding& padding, Failure& failure);
 
+    // Removes what killed writers of this file left (replace does it first).
+    void removeStaleTemporaries() const;
+
 private:
     bool writeInPlace(const QByteArray& content, const Padding& padding, Failure& failure);
-    void removeStaleTemporaries() const;
 
     int m_fd = -1;
     QByteArray m_path;

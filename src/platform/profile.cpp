@@ -300,7 +300,9 @@ bool WritePrivateProfileString(const QByteArray& section, const QByteArray& key,
     if (!FileWrite::readWhole(file.fd(), MaxFileBytes, old))
         return false;
     const QByteArray content = applyWrite(withoutPadding(old), section, key, value);
-    if (content == old)
+    if (content == old) {
+        file.removeStaleTemporaries();
         return true;
+    }
     return file.replace(content, padWithBlanks, failure);
 }
