@@ -75,7 +75,7 @@ QByteArray resolveLink(const QByteArray& path)
         return path;
     char* real = realpath(path.constData(), nullptr);
     if (!real)
-        return path; // a dangling link: the file is made where the link stands
+        return path; // a dangling link, opened as it stands
     QByteArray resolved(real);
     std::free(real);
     return resolved;
@@ -203,15 +203,25 @@ bool LockedFile::open(const QByteArray& path, Failure& failure)
         }
         bool created = false;
         int fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0 && errno == ENOENT) {
+        const bool creating = fd < 0 && errno == ENOENT;
+        if (creating) {
             fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-            if (fd < 0 && errno == EEXIST)
+            struct stat link;
+            if (fd < 0 && errno == EEXIST && lstat(m_path.constData(), &link) == 0
+                && S_ISLNK(link.st_mode)) {
+                // A dangling link: the file is made where it points, as the system would.
+                fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+                if (fd >= 0)
+                    m_path = resolveLink(m_path);
+            } else if (fd < 0 && errno == EEXIST) {
                 continue; // made by another writer meanwhile
-            created = fd >= 0;
+            } else {
+                created = fd >= 0;
+            }
         }
         if (fd < 0) {
             failure
-                = failed(created ? "%1 を作成できません" : "%1 を書き込み用に開けません", m_path);
+                = failed(creating ? "%1 を作成できません" : "%1 を書き込み用に開けません", m_path);
             return false;
         }
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -113,6 +114,8 @@ private Q_SLOTS:
     void errorNamesTheCause();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
+    void writesThroughALink_data();
+    void writesThroughALink();
     void staleTemporariesRemoved_data();
     void staleTemporariesRemoved();
 
@@ -319,6 +322,38 @@ void TestFileWrite::fullDiskKeepsTheOldFile()
         QCOMPARE(readFile(path), old);
     }
     QCOMPARE(entriesOf(folder), QStringList {QStringLiteral("messages.txt")});
+}
+
+void TestFileWrite::writesThroughALink_data()
+{
+    QTest::addColumn<bool>("ini");
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("INI, link to a file") << true << false;
+    QTest::newRow("INI, dangling link") << true << true;
+    QTest::newRow("message file, link to a file") << false << false;
+    QTest::newRow("message file, dangling link") << false << true;
+}
+
+// The link stays a link; the file it names gets the content, made where a dangling link points.
+void TestFileWrite::writesThroughALink()
+{
+    QFETCH(bool, ini);
+    QFETCH(bool, dangling);
+    const QString real = m_dir->filePath(QStringLiteral("real"));
+    const QString link = m_dir->filePath(QStringLiteral("link"));
+    if (!dangling)
+        QVERIFY(writeFile(real, "[A]\r\nk=0\r\n"));
+    QVERIFY(QFile::link(real, link));
+
+    if (ini)
+        QVERIFY(WritePrivateProfileString("A", "k", "1", link));
+    else
+        WriteFileReplacing(link, "[A]\r\nk=1\r\n");
+
+    QCOMPARE(QFileInfo(link).symLinkTarget(), real);
+    QCOMPARE(readFile(real), QByteArray("[A]\r\nk=1\r\n"));
+    QCOMPARE(entriesOf(m_dir->path()),
+             (QStringList {QStringLiteral("link"), QStringLiteral("real")}));
 }
 
 void TestFileWrite::staleTemporariesRemoved_data()
