@@ -1,6 +1,7 @@
 // Fuzzes the INI reader and writer on a file made of the input: reads never crash and give at
-// most 1023 bytes; a written value without line breaks or outer blanks reads back as written;
-// a write changes no other key; writing the same value again leaves the file as it was.
+// most 1023 bytes; a written value without line breaks reads back as written (the writer quotes
+// one with outer blanks or quotes of its own); a write changes no other key; writing the same
+// value again leaves the file as it was.
 #include "platform/profile.h"
 
 #include <QByteArray>
@@ -52,9 +53,7 @@ QByteArray stripped(QByteArray text)
 // A value that the file layout can hold unchanged.
 bool plainValue(const QByteArray& value)
 {
-    if (value.contains('\r') || value.contains('\n') || value.contains('\0'))
-        return false;
-    return value.isEmpty() || (!isBlank(value.front()) && !isBlank(value.back()));
+    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
 }
 
 // A name that the file layout can hold: a line break would split its line, "]" would end a
@@ -156,6 +155,9 @@ const QList<QByteArray> FixedValues {
     "[Pimmsg]",
     ";x",
     " padded ",
+    "\"quoted\"",
+    "'single'",
+    "\"unmatched",
     "tab\tinside",
     QByteArray(1500, 'v'),
     QByteArray("nul\0byte", 8),

@@ -1,11 +1,99 @@
-// Replacing a file's content safely: the new content goes to a temporary file beside the
-// target, is flushed to the disk and then renamed over the target, which keeps the old file's
-// permissions. A failure at any point leaves the old file as it was. A read-only target stays
-// refused, although its folder would allow the rename.
+// Replacing a file's whole content so that nothing is lost on a failure or a kill. Used by the
+// message file's save and by the INI layer; it does not parse or convert what it writes.
+//
+// A writer opens the target (only a regular file, never through a FIFO or a device), takes an
+// advisory lock on it and then replaces it in one of two ways:
+//
+// - By a new copy (the normal way): the content goes to a temporary "NAME.XXXXXX" beside the
+//   target, every write checked, short writes included, then fsync, close, rename over the
+//   target and fsync of the folder. Any failure before the rename removes the temporary and
+//   leaves the old file byte for byte; a kill leaves the old or the new file and at most one
+//   temporary, which the next writer removes (below).
+// - In place, where the folder refuses new files (or the rename) but the file itself is
+//   writable, as the user asked to replace that file. The file never shrinks before the new
+//   content is whole:
+//     1. Reserve the space of the longer of the two contents (fallocate, or where the file
+//        system lacks it, by growing the file with padding that reads as nothing, see below),
+//        then fsync. A full disk fails here, and the file is cut back to its old length, byte
+//        for byte the old file.
+//     2. Write the new content, padded to the file's present length, in one write from the
+//        first byte that differs, then fsync. The kernel copies a write in page-sized steps and
+//        a kill can only end it between two steps, so a change within one 4 KiB page (every INI
+//        this program writes) lands whole or not at all.
+//     3. Cut the file to the new length, then fsync. A kill before this leaves the new content
+//        followed by padding.
+//   The padding is the caller's: the INI layer pads with blanks, which its reader ignores, so
+//   every step reads as the old or the new file. A message file has no such bytes (a blank
+//   line is a message): without padding step 1 writes the new content's tail first and a kill
+//   between steps 1 and 3 can leave a mix, which is why the new copy is used wherever the
+//   folder allows it.
+//
+// Stale temporaries: our writers create a temporary only while holding the lock, so a writer
+// that holds it knows that every "NAME.XXXXXX" of that target (a regular file of ours, six
+// letters or digits after the dot) was left by a writer that was killed, and removes it.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
-// Creates or replaces the file; throws EFileError naming the file when that fails.
+#include <functional>
+
+// Creates or replaces the file; throws EFileError naming the file, the step that failed and the
+// system's reason for it.
 void WriteFileReplacing(const QString& path, const QByteArray& content);
+
+namespace FileWrite {
+
+// What failed: the step (a phrase for the user), the file it concerned and the system's error
+// number (0 when the system reported none).
+struct Failure {
+    QString step;
+    QByteArray file;
+    int error = 0;
+    // "<step> <file>: <reason>"
+    QString describe() const;
+};
+
+// Given the new content and the file's present length, returns the bytes to write: the content,
+// followed by bytes that read as nothing up to at least that length.
+using Padding = std::function<QByteArray(const QByteArray& content, qsizetype length)>;
+
+// Opens a regular file for reading without blocking on a FIFO or a device: the descriptor, or
+// -1 (errno set) when the path names something else or cannot be opened.
+int openRegularForReading(const QByteArray& path);
+
+// Reads the whole file; false when it is larger than limit bytes or a read fails.
+bool readWhole(int fd, qsizetype limit, QByteArray& out);
+
+// A regular file opened for writing under an exclusive advisory lock, created empty when it is
+// missing. A created file that is not replaced by the time this object goes is removed again.
+class LockedFile {
+public:
+    LockedFile() = default;
+    ~LockedFile();
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    // Follows a symbolic link to the file it names, so the link survives the replacement.
+    bool open(const QByteArray& path, Failure& failure);
+    int fd() const { return m_fd; }
+    // The file written: the path given, or the file its link names.
+    const QByteArray& path() const { return m_path; }
+
+    // Replaces the file's content: by a new copy, or in place where the folder refuses one
+    // (then padded as the caller says; no padding for an empty Padding).
+    bool replace(const QByteArray& content, const Padding& padding, Failure& failure);
+
+    // Removes what killed writers of this file left (replace does it first).
+    void removeStaleTemporaries() const;
+
+private:
+    bool writeInPlace(const QByteArray& content, const Padding& padding, Failure& failure);
+
+    int m_fd = -1;
+    QByteArray m_path;
+    bool m_created = false;
+    bool m_replaced = false;
+};
+
+} // namespace FileWrite

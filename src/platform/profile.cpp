@@ -1,17 +1,15 @@
 // Private profile files. Reads parse the file in place without building a model, since a
 // reset of the display reads fourteen keys one by one. Writes lock the file, re-read it, splice
-// the one changed line into the bytes and replace the file by a complete new copy.
+// the one changed line into the bytes and replace the file through FileWrite (a new copy, or
+// in place where the folder refuses one, padded with blanks that the reader ignores).
 #include "platform/profile.h"
+
+#include "platform/filewrite.h"
 
 #include <QFile>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,9 +17,37 @@ namespace {
 // A read returns what a 1024-byte buffer holds, less its terminating zero.
 constexpr qsizetype MaxValueBytes = 1023;
 
+// Every key of this program fits a few kilobytes. A larger file is none of ours (or a sparse or
+// runaway file): it reads as missing and is not written, so it is never loaded whole for a read.
+constexpr qsizetype MaxFileBytes = 1024 * 1024;
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+bool isQuote(char c)
+{
+    return c == '"' || c == '\'';
+}
+
+// As the Windows profile functions do, one pair of matching quotes around a trimmed value is
+// not part of it: k="1", k='1' and k=" 1" read as 1, 1 and " 1"; k="1 or k=a"b" stay.
+std::string_view unquoted(std::string_view value)
+{
+    if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// A value that would read back as something else unquoted: blanks around it, or a pair of
+// matching quotes of its own.
+bool needsQuotes(const QByteArray& value)
+{
+    if (value.isEmpty())
+        return false;
+    return isBlank(value.front()) || isBlank(value.back())
+        || (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front());
 }
 
 std::string_view trimmed(std::string_view text)
@@ -89,7 +115,7 @@ ParsedLine parseLine(std::string_view line)
         return parsed;
     parsed.kind = LineKind::Key;
     parsed.name = trimmed(text.substr(0, equals));
-    parsed.value = trimmed(text.substr(equals + 1));
+    parsed.value = unquoted(trimmed(text.substr(equals + 1)));
     return parsed;
 }
 
@@ -179,7 +205,7 @@ bool hasOuterBlanks(const QByteArray& name)
 QByteArray applyWrite(const QByteArray& old, const QByteArray& section, const QByteArray& key,
                       const QByteArray& value)
 {
-    const QByteArray entry = key + '=' + value;
+    const QByteArray entry = key + '=' + (needsQuotes(value) ? '"' + value + '"' : value);
     const KeyLocation where = locate(view(old), view(section), view(key));
     QByteArray result = old;
     if (where.keyFound) {
@@ -209,154 +235,27 @@ QByteArray nativePath(const QString& path)
     return QFile::encodeName(path);
 }
 
-bool readAll(int fd, QByteArray& out)
+// An in-place write pads with blanks rather than shrink before the new content is whole:
+// blanks after the last line end are a blank line, blanks after a last line without one are
+// trimmed from it, so the padded file reads as the content does.
+QByteArray padWithBlanks(const QByteArray& content, qsizetype length)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    out.resize(qsizetype(st.st_size));
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == out.size())
-            out.resize(out.size() + 4096); // the file grew under us
-        const ssize_t n = pread(fd, out.data() + filled, size_t(out.size() - filled), filled);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    out.truncate(filled);
-    return true;
+    QByteArray padded = content;
+    if (padded.size() < length)
+        padded.append(length - padded.size(), ' ');
+    return padded;
 }
 
-bool writeAll(int fd, const QByteArray& data)
+// The padding left by an in-place write that was killed before it cut the file: a last line
+// of blanks only. It goes with the next write.
+QByteArray withoutPadding(const QByteArray& content)
 {
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = pwrite(fd, data.constData() + done, size_t(data.size() - done), done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) { }
-    ~FileDescriptor() { reset(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
-// Writes through a symbolic link go to the file it names, so the link survives the rename.
-QByteArray resolveLink(const QByteArray& path)
-{
-    struct stat st;
-    if (lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    char* real = realpath(path.constData(), nullptr);
-    if (!real)
-        return path; // a dangling link: write a file in its place, as the system would refuse
-    QByteArray resolved(real);
-    std::free(real);
-    return resolved;
-}
-
-QByteArray folderOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.left(slash);
-}
-
-// Opens and locks the file, creating it empty when it does not exist. The lock is held on the
-// file itself; a writer that waited while another one renamed a new copy into place finds its
-// descriptor on the old copy and starts again on the new one.
-bool openLocked(const QByteArray& path, FileDescriptor& fd, bool& writable)
-{
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        writable = true;
-        int raw = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (raw < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR || errno == EPERM)) {
-            writable = false;
-            raw = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        }
-        if (raw < 0)
-            return false;
-        fd.reset(raw);
-        while (flock(raw, LOCK_EX) != 0) {
-            if (errno != EINTR)
-                return false;
-        }
-        struct stat held, current;
-        if (fstat(raw, &held) != 0 || !S_ISREG(held.st_mode))
-            return false;
-        if (stat(path.constData(), &current) == 0 && current.st_dev == held.st_dev
-            && current.st_ino == held.st_ino)
-            return true;
-    }
-    return false;
-}
-
-enum class ReplaceResult { Done, FolderRefused, Failed };
-
-// Replaces the file by a complete new copy written and synced beside it, so that a reader or a
-// crash sees either the old file or the new one, never a part of one.
-ReplaceResult replaceByNewCopy(const QByteArray& path, int heldFd, const QByteArray& content)
-{
-    const auto refused = [] {
-        return errno == EACCES || errno == EPERM;
-    };
-    struct stat old;
-    if (fstat(heldFd, &old) != 0)
-        return ReplaceResult::Failed;
-    QByteArray tempPath = path + ".XXXXXX";
-    FileDescriptor temp(mkostemp(tempPath.data(), O_CLOEXEC));
-    if (temp.get() < 0)
-        return refused() ? ReplaceResult::FolderRefused : ReplaceResult::Failed;
-    const auto discard = [&](ReplaceResult result) {
-        ::unlink(tempPath.constData());
-        return result;
-    };
-    // Keep the old file's permissions and, where the writer may, its owner.
-    if (fchown(temp.get(), old.st_uid, old.st_gid) != 0) {
-        // Only a privileged writer may hand the file to another owner; that is no failure.
-    }
-    if (fchmod(temp.get(), old.st_mode & 07777) != 0 || !writeAll(temp.get(), content)
-        || fsync(temp.get()) != 0)
-        return discard(ReplaceResult::Failed);
-    if (::rename(tempPath.constData(), path.constData()) != 0)
-        return discard(refused() ? ReplaceResult::FolderRefused : ReplaceResult::Failed);
-    FileDescriptor folder(::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0)
-        fsync(folder.get());
-    return ReplaceResult::Done;
-}
-
-bool writeInPlace(int fd, const QByteArray& content)
-{
-    return writeAll(fd, content) && ftruncate(fd, off_t(content.size())) == 0 && fsync(fd) == 0;
+    qsizetype end = content.size();
+    while (end > 0 && content.at(end - 1) == ' ')
+        --end;
+    if (end == content.size() || end == 0 || content.at(end - 1) != '\n')
+        return content;
+    return content.left(end);
 }
 
 } // namespace
@@ -365,12 +264,16 @@ QByteArray GetPrivateProfileString(const QByteArray& section, const QByteArray& 
                                    const QByteArray& defaultValue, const QString& path)
 {
     QByteArray result = defaultValue;
-    FileDescriptor fd(::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC));
-    QByteArray content;
-    if (fd.get() >= 0 && readAll(fd.get(), content)) {
-        const KeyLocation where = locate(view(content), view(section), view(key));
-        if (where.keyFound)
-            result = QByteArray(where.value.data(), qsizetype(where.value.size()));
+    // Only a regular file is read: a FIFO, a device or a folder of that name reads as missing.
+    const int fd = FileWrite::openRegularForReading(nativePath(path));
+    if (fd >= 0) {
+        QByteArray content;
+        if (FileWrite::readWhole(fd, MaxFileBytes, content)) {
+            const KeyLocation where = locate(view(content), view(section), view(key));
+            if (where.keyFound)
+                result = QByteArray(where.value.data(), qsizetype(where.value.size()));
+        }
+        ::close(fd);
     }
     result.truncate(MaxValueBytes);
     return result;
@@ -386,31 +289,20 @@ bool WritePrivateProfileString(const QByteArray& section, const QByteArray& key,
         || key.trimmed().isEmpty() || hasOuterBlanks(section) || hasOuterBlanks(key)
         || key.startsWith(';') || key.startsWith('['))
         return false;
-    const QByteArray target = resolveLink(nativePath(path));
 
-    FileDescriptor fd;
-    bool writable = false;
-    if (!openLocked(target, fd, writable))
+    // Only a regular file is written; the open refuses a read-only file, and the new copy
+    // therefore never gets round one through a writable folder.
+    FileWrite::Failure failure;
+    FileWrite::LockedFile file;
+    if (!file.open(nativePath(path), failure))
         return false;
-    // Checked on the file, not the folder: the rename below must not get round a read-only file.
-    if (!writable || ::access(target.constData(), W_OK) != 0)
-        return false;
-
     QByteArray old;
-    if (!readAll(fd.get(), old))
+    if (!FileWrite::readWhole(file.fd(), MaxFileBytes, old))
         return false;
-    const QByteArray content = applyWrite(old, section, key, value);
-    if (content == old)
+    const QByteArray content = applyWrite(withoutPadding(old), section, key, value);
+    if (content == old) {
+        file.removeStaleTemporaries();
         return true;
-
-    switch (replaceByNewCopy(target, fd.get(), content)) {
-    case ReplaceResult::Done:
-        return true;
-    case ReplaceResult::FolderRefused:
-        // The folder refuses new files (or the rename) while the file itself is writable.
-        return writeInPlace(fd.get(), content);
-    case ReplaceResult::Failed:
-        break;
     }
-    return false;
+    return file.replace(content, padWithBlanks, failure);
 }

@@ -2,11 +2,16 @@
 // functions. Values are raw bytes (Shift-JIS); nothing is converted.
 //
 // Reading: CR LF or LF line ends, section and key names matched without regard to ASCII
-// case, blanks around names and values ignored. Writing: CR LF; a new section goes to the
-// end of the file, a new key after the last key of its section; the first write creates the
-// file. A write replaces the file atomically (a new file beside it, renamed over it, with the
-// old file's permissions) under an advisory lock held across the read-modify-write, so the
-// file is never left truncated or half-written. A read-only file stays refused.
+// case, blanks around names and values ignored, then one pair of matching quotes (" or ')
+// around a value dropped, as Windows does. Only a regular file of at most 1 MiB is read; in
+// place of anything else (a FIFO, a device, a folder, a larger file) every key is missing.
+// Writing: CR LF; a new section goes to the end of the file, a new key after the last key of
+// its section; a value that would not read back as written (blanks around it, quotes of its
+// own) is written in double quotes; the first write creates the file. A write re-reads the file
+// under an advisory lock and replaces it through FileWrite (filewrite.h): a new copy renamed
+// over it, with the old file's permissions, or in place where the folder refuses new files,
+// so that neither a failure nor a kill leaves a part of one. A read-only file, or anything that
+// the reader would take as missing, stays refused.
 #pragma once
 
 #include <QByteArray>

@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <fcntl.h>
+#include <future>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -73,6 +75,8 @@ private Q_SLOTS:
     void refusedWrite();
     void unprivilegedWriter_data();
     void unprivilegedWriter();
+    void onlyRegularFilesOfSaneSize_data();
+    void onlyRegularFilesOfSaneSize();
     void concurrentWritersLoseNoKey_data();
     void concurrentWritersLoseNoKey();
 
@@ -155,6 +159,37 @@ void TestProfile::read_data()
     QTest::newRow("longer value cut to 1023 bytes")
         << true << "[A]\r\nk=" + QByteArray(2000, 'x') + "y\r\n"
         << QByteArray("A") << QByteArray("k") << QByteArray("def") << QByteArray(1023, 'x');
+    QTest::newRow("value in double quotes")
+        << true << QByteArray("[A]\r\nFrmStyle=\"1\"\r\n") << QByteArray("A")
+        << QByteArray("FrmStyle") << QByteArray("def") << QByteArray("1");
+    QTest::newRow("value in single quotes")
+        << true << QByteArray("[A]\r\nFrmStyle='1'\r\n") << QByteArray("A")
+        << QByteArray("FrmStyle") << QByteArray("def") << QByteArray("1");
+    QTest::newRow("blank inside the quotes stays")
+        << true << QByteArray("[A]\r\nFrmStyle=\" 1\"\r\n") << QByteArray("A")
+        << QByteArray("FrmStyle") << QByteArray("def") << QByteArray(" 1");
+    QTest::newRow("blanks outside the quotes go")
+        << true << QByteArray("[A]\r\nk= \t'a b' \t\r\n") << QByteArray("A") << QByteArray("k")
+        << QByteArray("def") << QByteArray("a b");
+    QTest::newRow("unmatched quote stays")
+        << true << QByteArray("[A]\r\nk=\"1\r\n") << QByteArray("A") << QByteArray("k")
+        << QByteArray("def") << QByteArray("\"1");
+    QTest::newRow("quotes of two kinds stay")
+        << true << QByteArray("[A]\r\nk=\"1'\r\n") << QByteArray("A") << QByteArray("k")
+        << QByteArray("def") << QByteArray("\"1'");
+    QTest::newRow("quotes inside the value stay")
+        << true << QByteArray("[A]\r\nk=a\"b\"c\r\n") << QByteArray("A") << QByteArray("k")
+        << QByteArray("def") << QByteArray("a\"b\"c");
+    QTest::newRow("one pair of quotes only")
+        << true << QByteArray("[A]\r\nk=\"\"1\"\"\r\n") << QByteArray("A") << QByteArray("k")
+        << QByteArray("def") << QByteArray("\"1\"");
+    QTest::newRow("lone quote stays") << true << QByteArray("[A]\r\nk=\"\r\n") << QByteArray("A")
+                                      << QByteArray("k") << QByteArray("def") << QByteArray("\"");
+    QTest::newRow("empty quotes") << true << QByteArray("[A]\r\nk=''\r\n") << QByteArray("A")
+                                  << QByteArray("k") << QByteArray("def") << QByteArray("");
+    QTest::newRow("quoted value cut to 1023 bytes")
+        << true << "[A]\r\nk=\"" + QByteArray(1023, 'x') + "\"\r\n"
+        << QByteArray("A") << QByteArray("k") << QByteArray("def") << QByteArray(1023, 'x');
     QTest::newRow("longer default cut to 1023 bytes")
         << false << QByteArray() << QByteArray("A") << QByteArray("k") << QByteArray(1500, 'd')
         << QByteArray(1023, 'd');
@@ -218,6 +253,18 @@ void TestProfile::write_data()
         << true << QByteArray("[A]\r\n") << QByteArray("A") << QByteArray("Font.Name")
         << QByteArray("\x82\x6c\x82\x72 \x83\x53")
         << QByteArray("[A]\r\nFont.Name=\x82\x6c\x82\x72 \x83\x53\r\n");
+    QTest::newRow("value with quotes of its own is quoted")
+        << true << QByteArray("[A]\r\n") << QByteArray("A") << QByteArray("k") << QByteArray("'x'")
+        << QByteArray("[A]\r\nk=\"'x'\"\r\n");
+    QTest::newRow("value with blanks around it is quoted")
+        << true << QByteArray("[A]\r\n") << QByteArray("A") << QByteArray("k") << QByteArray(" a\t")
+        << QByteArray("[A]\r\nk=\" a\t\"\r\n");
+    QTest::newRow("value with one quote is not")
+        << true << QByteArray("[A]\r\n") << QByteArray("A") << QByteArray("k") << QByteArray("\"a")
+        << QByteArray("[A]\r\nk=\"a\r\n");
+    QTest::newRow("blank padding of an interrupted write goes")
+        << true << QByteArray("[A]\r\nk=1\r\n      ") << QByteArray("A") << QByteArray("b")
+        << QByteArray("2") << QByteArray("[A]\r\nk=1\r\nb=2\r\n");
     QTest::newRow("empty value") << true << QByteArray("[A]\r\nk=1\r\n") << QByteArray("A")
                                  << QByteArray("k") << QByteArray("")
                                  << QByteArray("[A]\r\nk=\r\n");
@@ -370,6 +417,72 @@ void TestProfile::unprivilegedWriter()
         QCOMPARE(readFile(path), content);
     else
         QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestProfile::onlyRegularFilesOfSaneSize_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readable");
+
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("link to a FIFO") << "link to fifo" << false;
+    QTest::newRow("link to a device") << "link to device" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("file of 1 MiB") << "1 MiB" << true;
+    QTest::newRow("file over 1 MiB") << "over 1 MiB" << false;
+}
+
+// Whatever stands in the INI's place, start-up must not block on it nor load it whole: what is
+// not a regular file of at most 1 MiB reads as missing, and a write to it is refused.
+void TestProfile::onlyRegularFilesOfSaneSize()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readable);
+    const QByteArray path = QFile::encodeName(iniPath());
+    const QByteArray fifo = QFile::encodeName(m_dir->filePath(QStringLiteral("fifo")));
+    const QByteArray keys = "[A]\r\nk=1\r\n";
+    QByteArray content;
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(mkfifo(path.constData(), 0600), 0);
+    } else if (kind == QLatin1String("link to fifo")) {
+        QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+        QCOMPARE(symlink(fifo.constData(), path.constData()), 0);
+    } else if (kind == QLatin1String("link to device")) {
+        QCOMPARE(symlink("/dev/zero", path.constData()), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("test.INI")));
+    } else {
+        const qsizetype size = kind == QLatin1String("1 MiB") ? 1024 * 1024 : 1024 * 1024 + 1;
+        content = keys + QByteArray(size - keys.size() - 2, ';') + "\r\n";
+        writeFile(iniPath(), content);
+    }
+
+    // A read that blocks is released by opening the FIFO's other end, and then fails.
+    auto reading = std::async(std::launch::async,
+                              [&] { return GetPrivateProfileString("A", "k", "def", iniPath()); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int other
+            = ::open(kind == QLatin1String("fifo") ? path.constData() : fifo.constData(),
+                     O_WRONLY | O_NONBLOCK);
+        reading.wait();
+        ::close(other);
+        QFAIL("the read blocked");
+    }
+    QCOMPARE(reading.get(), QByteArray(readable ? "1" : "def"));
+
+    QCOMPARE(WritePrivateProfileString("A", "k", "2", iniPath()), readable);
+    struct stat st;
+    QCOMPARE(stat(path.constData(), &st), 0);
+    if (kind.contains(QLatin1String("fifo")))
+        QVERIFY(S_ISFIFO(st.st_mode));
+    else if (kind == QLatin1String("link to device"))
+        QVERIFY(S_ISCHR(st.st_mode));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(S_ISDIR(st.st_mode));
+    else if (!readable)
+        QCOMPARE(readFile(iniPath()), content);
+    else
+        QCOMPARE(GetPrivateProfileString("A", "k", "def", iniPath()), QByteArray("2"));
 }
 
 void TestProfile::concurrentWritersLoseNoKey_data()

@@ -1,0 +1,269 @@
+// Kills writers at random moments and checks what they leave: a child process writes in a loop,
+// switching the file between two contents, and is killed with SIGKILL after a random delay.
+// After each kill the file must be exactly one of the two contents (the in-place INI write may
+// also leave the new content followed by blank padding, which reads as the new content), and
+// temporaries must not pile up: at most the one of the killed writer, gone after the next write.
+// Three writers: the INI by a new copy, the INI in place (a folder that refuses new files) and
+// the message file's save. Not a test of the default run: it takes about a minute.
+//
+//   bench_killwrite [kills-per-writer, default 1000]
+#include "platform/errors.h"
+#include "platform/filewrite.h"
+#include "platform/profile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <new>
+#include <random>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Writer { IniNewCopy, IniInPlace, MessageFile };
+
+struct Outcome {
+    int kills = 0;
+    int afterSomeWrites = 0; // kills that came after the child had finished a write
+    int exactFirst = 0;
+    int exactSecond = 0;
+    int padded = 0; // a content followed by blank padding
+    int wrong = 0;
+    int staleSeen = 0; // kills after which a temporary of the killed writer lay beside the file
+    int mostTemporaries = 0;
+    int temporariesAtEnd = 0;
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(content) == content.size() && file.flush();
+}
+
+int countTemporaries(const QString& folder, const QString& name)
+{
+    int count = 0;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        if (entry.size() == name.size() + 7 && entry.startsWith(name + QLatin1Char('.')))
+            ++count;
+    }
+    return count;
+}
+
+bool setImmutable(const QString& folder, bool on)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// The folder refuses new files while the file in it stays writable: immutable for root (who
+// may create files anywhere), without write permission for anyone else.
+bool refuseNewFiles(const QString& folder, bool on)
+{
+    if (geteuid() == 0)
+        return setImmutable(folder, on);
+    return chmod(QFile::encodeName(folder).constData(), on ? 0555 : 0755) == 0;
+}
+
+// Two INI contents that differ in one value, one of them longer, with the keys around it that
+// a real file has.
+QByteArray iniWith(const QByteArray& value)
+{
+    QByteArray ini = "[Pimmsg]\r\nFrmStyle=0\r\nDISPBTN=1\r\nMSGTXFL=" + value
+        + "\r\nSCRMODE=1\r\nFont.Name=\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e\r\n"
+          "[TFormPimMain]\r\n";
+    for (const char* key : {"PlaceFlags", "PlaceShowCmd", "PlaceNormalPos.Left",
+                            "PlaceNormalPos.Top", "PlaceNormalPos.Right", "PlaceNormalPos.Bottom"})
+        ini += QByteArray(key) + "=100\r\n";
+    return ini;
+}
+
+const QByteArray ShortValue = "/a.txt";
+const QByteArray LongValue = "/home/user/" + QByteArray(300, 'm') + "/messages.txt";
+
+QByteArray messageFile(int lines, char letter)
+{
+    QByteArray bytes;
+    for (int i = 0; i < lines; ++i)
+        bytes += QByteArray(40, letter) + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+bool isBlankPadding(const QByteArray& tail)
+{
+    for (char c : tail) {
+        if (c != ' ')
+            return false;
+    }
+    return !tail.isEmpty();
+}
+
+// Writes the other content each time round, counting finished writes, until killed.
+[[noreturn]] void runChild(Writer writer, const QString& path, const QByteArray& first,
+                           const QByteArray& second, std::atomic<long>* finished)
+{
+    for (bool toSecond = readFile(path) != second;; toSecond = !toSecond) {
+        bool ok = true;
+        if (writer == Writer::MessageFile) {
+            try {
+                WriteFileReplacing(path, toSecond ? second : first);
+            } catch (const EFileError&) {
+                ok = false;
+            }
+        } else {
+            ok = WritePrivateProfileString("Pimmsg", "MSGTXFL", toSecond ? LongValue : ShortValue,
+                                           path);
+        }
+        if (!ok)
+            _exit(3);
+        finished->fetch_add(1);
+    }
+}
+
+Outcome run(Writer writer, int kills, std::mt19937& random)
+{
+    Outcome outcome;
+    QByteArray folderName = QDir::tempPath().toLocal8Bit() + "/bench_killwrite.XXXXXX";
+    if (!mkdtemp(folderName.data())) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    const QString folder = QFile::decodeName(folderName);
+    const QString name = writer == Writer::MessageFile ? QStringLiteral("messages.txt")
+                                                       : QStringLiteral("pimmsg.INI");
+    const QString path = folder + QLatin1Char('/') + name;
+    const QByteArray first
+        = writer == Writer::MessageFile ? messageFile(50, 'a') : iniWith(ShortValue);
+    const QByteArray second
+        = writer == Writer::MessageFile ? messageFile(170, 'b') : iniWith(LongValue);
+    if (!writeFile(path, first)) {
+        std::perror("write");
+        std::exit(1);
+    }
+    if (writer == Writer::IniInPlace && !refuseNewFiles(folder, true)) {
+        std::printf("kill test, INI in place: skipped, no way to make a folder refuse new files "
+                    "here\n");
+        return outcome;
+    }
+
+    // Shared with the children, which count their finished writes in it.
+    void* shared = mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    auto* finished = new (shared) std::atomic<long>(0);
+    // Delays that reach from before the first write to several writes into the loop.
+    std::uniform_int_distribution<long> delayUs(0, 20000);
+    for (int i = 0; i < kills; ++i) {
+        finished->store(0);
+        const pid_t child = fork();
+        if (child == 0)
+            runChild(writer, path, first, second, finished);
+        const timespec delay {0, delayUs(random) * 1000};
+        nanosleep(&delay, nullptr);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFEXITED(status)) {
+            std::printf("kill test: the writer failed on its own (status %d)\n",
+                        WEXITSTATUS(status));
+            ++outcome.wrong;
+        }
+        ++outcome.kills;
+        if (finished->load() > 0)
+            ++outcome.afterSomeWrites;
+
+        const QByteArray now = readFile(path);
+        if (now == first)
+            ++outcome.exactFirst;
+        else if (now == second)
+            ++outcome.exactSecond;
+        else if (writer == Writer::IniInPlace
+                 && ((now.startsWith(first) && isBlankPadding(now.mid(first.size())))
+                     || (now.startsWith(second) && isBlankPadding(now.mid(second.size())))))
+            ++outcome.padded;
+        else
+            ++outcome.wrong;
+        const int temporaries = countTemporaries(folder, name);
+        if (temporaries > 0)
+            ++outcome.staleSeen;
+        outcome.mostTemporaries = std::max(outcome.mostTemporaries, temporaries);
+    }
+
+    // One more write holds the lock and must leave nothing behind.
+    if (writer == Writer::MessageFile)
+        WriteFileReplacing(path, first);
+    else
+        WritePrivateProfileString("Pimmsg", "MSGTXFL", ShortValue, path);
+    outcome.temporariesAtEnd = countTemporaries(folder, name);
+    if (readFile(path) != first)
+        ++outcome.wrong;
+
+    munmap(shared, sizeof(std::atomic<long>));
+    if (writer == Writer::IniInPlace)
+        refuseNewFiles(folder, false);
+    QDir(folder).removeRecursively();
+    return outcome;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int kills = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const unsigned seed = unsigned(time(nullptr));
+    std::mt19937 random(seed);
+    std::printf("kill test: %d kills per writer, SIGKILL after 0 to 20 ms, seed %u, in %s\n", kills,
+                seed, qPrintable(QDir::tempPath()));
+    bool allGood = true;
+    const struct {
+        Writer writer;
+        const char* name;
+    } writers[] = {{Writer::IniNewCopy, "INI, new copy"},
+                   {Writer::IniInPlace, "INI, in place"},
+                   {Writer::MessageFile, "message file save"}};
+    for (const auto& [writer, label] : writers) {
+        const Outcome o = run(writer, kills, random);
+        if (o.kills == 0)
+            continue;
+        const bool good = o.wrong == 0 && o.mostTemporaries <= 1 && o.temporariesAtEnd == 0;
+        allGood = allGood && good;
+        std::printf("%-18s %d kills (%d after a finished write): first content %d, second %d, "
+                    "content + blank padding %d, anything else %d; a temporary beside it after %d "
+                    "kills, never more than %d, %d after the next write  %s\n",
+                    label, o.kills, o.afterSomeWrites, o.exactFirst, o.exactSecond, o.padded,
+                    o.wrong, o.staleSeen, o.mostTemporaries, o.temporariesAtEnd,
+                    good ? "OK" : "FAILED");
+    }
+    return allGood ? 0 : 1;
+}
