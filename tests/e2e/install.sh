@@ -62,25 +62,23 @@ INI="$stage/usr/bin/pimmsg.INI"
 (cd "$WORK/home" && HOME="$WORK/home" XDG_RUNTIME_DIR= exec "${run_as[@]}" "$bin") \
     >"$WORK/installed.out" 2>"$WORK/installed.err" &
 APP_PID=$!
-wait_until 20 "xdotool search --pid $APP_PID --onlyvisible --name pimmsg" \
-    || fail "the installed copy did not start: $(cat "$WORK/installed.err")"
-APP_WINDOW=$(xdotool search --pid "$APP_PID" --onlyvisible --name pimmsg | head -n 1)
+APP_LOG="$WORK/installed.err"
+await_main_window
 
 refused="$INI に書き込めません"
 wait_until 5 "grep -qF '$refused' '$WORK/installed.err'" \
     || fail "no refused write on standard error: $(cat "$WORK/installed.err")"
 [ ! -e "$INI" ] || fail "an INI file was written in the read-only folder"
 wait_windows 1 # the start-up's refusals open no box
-wait_until 5 "xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" \
-    || fail "the display does not run by itself"
+wait_running on "the display by itself"
 
 # Stay on top (F) writes FrmStyle: the refusal is the user's, so the error box shows. The
 # menu closes as the box opens, so the box is the one window that is new after the menu's.
 reported=$(grep -cF "$refused" "$WORK/installed.err")
 popup
-menu_ids=$(xdotool search --all --pid "$APP_PID" --onlyvisible | sort)
+menu_ids=$(program_windows "$APP_PID" | sort)
 xdotool key f
-wait_until 5 "[ \"\$(xdotool search --all --pid $APP_PID --onlyvisible | sort | comm -13 <(echo '$menu_ids') -)\" ]" \
+wait_until 5 "[ \"\$(xdotool search --all --pid $APP_PID --onlyvisible --class '^pimmsg\$' | sort | comm -13 <(echo '$menu_ids') -)\" ]" \
     || fail "no error box after the refused write of stay on top"
 wait_windows 2 # the main window and the box
 xdotool key Return

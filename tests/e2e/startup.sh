@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The first start without an INI file, a start with out-of-range flags, and the end by SIGTERM.
+# The first start without an INI file, a start with out-of-range flags, and the end by SIGTERM,
+# all in the C locale of a minimal system (no LANG), where the titles must still be right.
 source "$(dirname "$0")/lib/x11.bash"
+unset LANG LANGUAGE LC_ALL LC_CTYPE LC_MESSAGES
 x11_start
 
 # First start: the program creates its INI file with FrmStyle=0, then DISPBTN=1.
@@ -9,6 +11,13 @@ wait_until 5 "test -f '$INI'" || fail "no INI file after start-up"
 keys=$(tr -d '\r' <"$INI" | grep -E '^(FrmStyle|DISPBTN)=' | tr '\n' ' ')
 [ "$(tr -d '\r' <"$INI" | head -n 1)" = "[Pimmsg]" ] || fail "the INI file does not open with [Pimmsg]"
 [ "$keys" = "FrmStyle=0 DISPBTN=1 " ] || fail "unexpected start-up keys: $keys"
+
+# The running title in both properties that window managers read, UTF-8 and the locale's own.
+wait_running on "the display by itself"
+for property in _NET_WM_NAME WM_NAME; do
+    title=$(window_title "$APP_WINDOW" "$property")
+    [ "$title" = "pimmsg [実行中]" ] || fail "$property is '$title', expected 'pimmsg [実行中]'"
+done
 
 if [ -n "${PIMMSG_SHOTS:-}" ]; then
     mkdir -p "$PIMMSG_SHOTS"
