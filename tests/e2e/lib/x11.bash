@@ -162,7 +162,7 @@ windows: $(for w in $(xdotool search --all --pid "$APP_PID" 2>/dev/null); do
 # window_title WINDOW [PROPERTY]: the window's title (_NET_WM_NAME, or WM_NAME) as UTF-8,
 # whatever the locale of the test.
 window_title() {
-    LC_ALL=C.UTF-8 xprop -id "$1" -notype "${2:-_NET_WM_NAME}" 2>/dev/null \
+    { LC_ALL=C.UTF-8 xprop -id "$1" -notype "${2:-_NET_WM_NAME}" 2>/dev/null || true; } \
         | sed -n 's/^[^=]* = "\(.*\)"$/\1/p'
 }
 
