@@ -125,12 +125,15 @@ program_windows() {
     xdotool search --all --pid "$1" --onlyvisible --class '^pimmsg$' 2>/dev/null || true
 }
 
-# main_window PID: the program's main window on the screen, the one that is transient for no
-# other (its dialogs and message boxes are); nothing while there is none.
+# main_window PID: the program's main window on the screen, a normal window that is transient
+# for no other (dialogs and message boxes are dialog windows, transient for it or the screen);
+# nothing while there is none.
 main_window() {
-    local window
+    local window properties
     for window in $(program_windows "$1"); do
-        if xprop -id "$window" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'not found'; then
+        properties=$(xprop -id "$window" _NET_WM_WINDOW_TYPE WM_TRANSIENT_FOR 2>/dev/null) || continue
+        if [[ $properties == *_NET_WM_WINDOW_TYPE_NORMAL* \
+            && $properties == *"WM_TRANSIENT_FOR:  not found"* ]]; then
             echo "$window"
             return
         fi
