@@ -40,7 +40,7 @@ auth=$(sed -n 's/.*XAUTHORITY=\([^ ]*\) .*/\1/p' <<<"$line")
 export DISPLAY=$display XAUTHORITY=$auth
 
 deadline=$((SECONDS + 30))
-until window=$(xwininfo -root -tree 2>/dev/null | grep -m 1 '("pimmsg" "pimmsg")'); do
+until window=$(LC_ALL=C.UTF-8 xwininfo -root -tree 2>/dev/null | grep -m 1 '("pimmsg" "pimmsg")'); do
     kill -0 "$run" 2>/dev/null || fail "run.sh ended before the window appeared: $(tail -n 20 "$log")"
     ((SECONDS < deadline)) || fail "no ticker window on $display after 30 s"
     sleep 0.1
