@@ -15,7 +15,7 @@ clang=${PIMMSG_FUZZ_CLANG:-clang-14}
 clangxx=${PIMMSG_FUZZ_CLANGXX:-clang++-14}
 
 if ! command -v "$clangxx" >/dev/null; then
-    echo "fuzz: skipped, $clangxx not found (tools/setup.sh installs it)" >&2
+    echo "fuzz: skipped, $clangxx not found (tools/setup.sh test installs it)" >&2
     exit 77
 fi
 

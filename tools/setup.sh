@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build, test and run pimmsg (needs root or sudo).
+# Installs what a fresh Debian 12 machine lacks for pimmsg (needs root or sudo):
+#   tools/setup.sh run    what building and running the ticker need
+#   tools/setup.sh test   that and what the tests, the fuzzers and the lint need (the default)
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++ qt6-base-dev   # build
-    fonts-ipafont-gothic                 # the Japanese font the program draws with
-    xvfb xauth openbox xdotool x11-utils # tests of the real window in an X server
-    desktop-file-utils                   # checks the installed menu entry
-    clang-14 libclang-rt-14-dev          # fuzzing
-    clang-format git                     # the lint
+run_packages=(
+    cmake ninja-build g++ qt6-base-dev # build
+    fonts-ipafont-gothic               # the Japanese font the program draws with
+    xvfb xauth x11-utils               # a virtual X server where no display answers
 )
+test_packages=(
+    openbox xdotool      # tests of the real window in an X server
+    desktop-file-utils   # checks the installed menu entry
+    clang-14 libclang-rt-14-dev # fuzzing
+    clang-format git     # the lint
+)
+
+case "${1:-test}" in
+run) packages=("${run_packages[@]}") ;;
+test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,5 +1,5 @@
 // The program entry: the application object, the three forms in their order, the event loop,
-// and the forms taken down again. The program always ends with status 0.
+// and the forms taken down again. The program ends with status 0 once its window has opened.
 //
 // The window system: in a Wayland session the program prefers X11 (through XWayland) when the
 // user has not chosen a platform with QT_QPA_PLATFORM and DISPLAY is set, because only there
@@ -16,7 +16,10 @@
 // and its peak memory (VmHWM) to standard error, in the form
 //     pimmsg: first paint after 84 ms, peak memory 31876 kB
 // and then closes the window as the menu's exit does.
+//
+// Without a display it can open, the program says so in one line and exits with status 1.
 
+#include "app/environment.h"
 #include "app/startup.h"
 #include "pimmain.h"
 #include "platform/application.h"
@@ -151,7 +154,12 @@ int main(int argc, char** argv)
 {
     if (answeredCommandLine(argc, argv))
         return 0;
+    UseUtf8CharacterType();
     preferX11OnWayland();
+    if (const std::string problem = DisplayProblem(argc, argv); !problem.empty()) {
+        std::fprintf(stderr, "pimmsg: %s\n", problem.c_str());
+        return 1;
+    }
     TApplication app(argc, argv);
     app.setWindowIcon(ProgramIcon());
 

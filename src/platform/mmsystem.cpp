@@ -153,14 +153,19 @@ public:
         do
             event->id = ++m_lastId;
         while (event->id == 0 || m_events.count(event->id));
+        // The map owns the event before its thread starts: a thread is never left running on
+        // an event that a failed insertion would destroy. The service lock is held throughout,
+        // so no one sees the entry before its thread exists.
+        const std::uint32_t id = event->id;
         Event* raw = event.get();
+        const auto slot = m_events.emplace(id, std::move(event)).first;
         try {
-            event->thread = std::thread(runEvent, raw);
+            raw->thread = std::thread(runEvent, raw);
         } catch (const std::system_error&) {
+            m_events.erase(slot);
             return 0;
         }
-        m_events.emplace(raw->id, std::move(event));
-        return raw->id;
+        return id;
     }
 
     std::uint32_t killEvent(std::uint32_t id)

@@ -25,8 +25,7 @@ for key in 1 2 3 4 5; do
     menu_key "$key"
     wait_ini Pimmsg SCRMODE $((key - 1))
     wait_ini Pimmsg SCRRDM 0
-    wait_until 5 "xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" \
-        || fail "mode $key: the display does not run after the change"
+    wait_running on "mode $key: after the change"
 done
 menu_key 6
 wait_ini Pimmsg SCRRDM 1
@@ -35,18 +34,18 @@ wait_ini Pimmsg SCRRDM 0
 
 # Start/Stop from the menu (T) and from the button.
 menu_key t
-wait_until 5 "! xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" || fail "menu Stop"
+wait_running off "menu Stop"
 read -r x y w h < <(window_geometry)
 xdotool mousemove $((x + 50)) $((y + 14)) click 1
-wait_until 5 "xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" || fail "button Start"
+wait_running on "button Start"
 xdotool mousemove $((x + 50)) $((y + 14)) click 1
-wait_until 5 "! xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" || fail "button Stop"
+wait_running off "button Stop"
 
 # The settings dialog (O) opens and closes with Esc, writing its values.
 menu_key o 2
 if [ -n "${PIMMSG_SHOTS:-}" ]; then
     mkdir -p "$PIMMSG_SHOTS"
-    dialog=$(xdotool search --all --pid "$APP_PID" --onlyvisible --name '設定' | head -n 1)
+    dialog=$(other_window)
     for page in 1 2 3 4 5; do
         sleep 0.3 # the page paints after the switch
         read -r dx dy dw dh < <(window_rect "$dialog")
@@ -62,7 +61,7 @@ wait_ini Pimmsg SCRINTTIM 150
 menu_key a 2
 if [ -n "${PIMMSG_SHOTS:-}" ]; then
     sleep 0.3
-    about=$(xdotool search --all --pid "$APP_PID" --onlyvisible --name 'バージョン情報' | head -n 1)
+    about=$(other_window)
     read -r dx dy dw dh < <(window_rect "$about")
     shot "$PIMMSG_SHOTS/about.png" "$dx" "$dy" "$dw" "$dh"
 fi

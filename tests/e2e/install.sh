@@ -69,9 +69,8 @@ run_installed() {
     (cd "$home" && exec env HOME="$home" XDG_RUNTIME_DIR= "$@" "${run_as[@]}" "$bin") \
         >"$WORK/installed.out" 2>"$WORK/installed.err" &
     APP_PID=$!
-    wait_until 20 "xdotool search --pid $APP_PID --onlyvisible --name pimmsg" \
-        || fail "the installed copy did not start: $(cat "$WORK/installed.err")"
-    APP_WINDOW=$(xdotool search --pid "$APP_PID" --onlyvisible --name pimmsg | head -n 1)
+    APP_LOG="$WORK/installed.err"
+    await_main_window
 }
 
 help=$(cd "$home" && env HOME="$home" "${run_as[@]}" "$bin" --help | grep '^Settings file:')
@@ -88,8 +87,7 @@ wait_ini Pimmsg DISPBTN 1
 [ ! -e "$stage/usr/bin/pimmsg.INI" ] || fail "an INI file was written beside the executable"
 [ "$(cd "$stage" && find . -newer "$WORK/install.log" -type f)" = "" ] \
     || fail "files written in the installed tree: $(cd "$stage" && find . -newer "$WORK/install.log" -type f)"
-wait_until 5 "xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" \
-    || fail "the display does not run by itself"
+wait_running on "the display by itself"
 # Stay on top (F) writes FrmStyle there, with no error box.
 menu_key f 1
 wait_ini Pimmsg FrmStyle 1
@@ -100,8 +98,7 @@ stop_app TERM
 
 # Second start: stay on top is read back (the start-up would write 0 had it not been).
 run_installed
-wait_until 5 "xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" \
-    || fail "the second start does not run"
+wait_running on "the second start's display"
 [ "$(ini_value Pimmsg FrmStyle)" = 1 ] || fail "FrmStyle is $(ini_value Pimmsg FrmStyle) after the second start"
 stop_app TERM
 [ "$STATUS" = 0 ] || fail "exit status $STATUS after the second SIGTERM"
@@ -117,16 +114,15 @@ wait_until 5 "grep -qF '$refused' '$WORK/installed.err'" \
     || fail "no refused write on standard error: $(cat "$WORK/installed.err")"
 [ ! -e "$locked/pimmsg" ] || fail "a folder was made in the unwritable XDG_CONFIG_HOME"
 wait_windows 1 # the start-up's refusals open no box
-wait_until 5 "xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" \
-    || fail "the display does not run by itself"
+wait_running on "the display by itself"
 
 # Stay on top (F) writes FrmStyle: the refusal is the user's, so the error box shows. The
 # menu closes as the box opens, so the box is the one window that is new after the menu's.
 reported=$(grep -cF "$refused" "$WORK/installed.err")
 popup
-menu_ids=$(xdotool search --all --pid "$APP_PID" --onlyvisible | sort)
+menu_ids=$(program_windows "$APP_PID" | sort)
 xdotool key f
-wait_until 5 "[ \"\$(xdotool search --all --pid $APP_PID --onlyvisible | sort | comm -13 <(echo '$menu_ids') -)\" ]" \
+wait_until 5 "[ \"\$(xdotool search --all --pid $APP_PID --onlyvisible --class '^pimmsg\$' | sort | comm -13 <(echo '$menu_ids') -)\" ]" \
     || fail "no error box after the refused write of stay on top"
 wait_windows 2 # the main window and the box
 xdotool key Return
