@@ -7,6 +7,7 @@ packages=(
     fonts-ipafont-gothic                 # the Japanese font the program draws with
     xvfb xauth openbox xdotool x11-utils # tests of the real window in an X server
     desktop-file-utils                   # checks the installed menu entry
+    dbus-daemon dbus-bin at-spi2-core    # the buses a screen reader uses (accessibility test)
     clang-14 libclang-rt-14-dev          # fuzzing
     clang-format git                     # the lint
 )
