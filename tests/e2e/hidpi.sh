@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The real window at 1x and at 2x (QT_SCALE_FACTOR=2, what a screen of 192 pixels per inch
-# gives): the same design, twice as many pixels each way, and the text and its shadow drawn at
-# the finer resolution, not a 1x picture scaled up. The pictures go to the README.
+# The real window at 1x and at 2x (QT_SCALE_FACTOR=2, and a screen of 192 pixels per inch):
+# the same design, twice as many pixels each way, and the text and its shadow drawn at the
+# finer resolution, not a 1x picture scaled up. The pictures go to the README.
 source "$(dirname "$0")/lib/x11.bash"
 x11_start
 
@@ -20,7 +20,8 @@ shoot() {
     QT_SCALE_FACTOR=$1 start_app "$WORK/app/messages.txt"
     sleep 1.5
     read -r X Y W H < <(window_geometry)
-    shot "$2" "$X" "$Y" "$W" "$H"
+    # The screenshot tool is a Qt program too: it must count in the screen's own pixels.
+    QT_ENABLE_HIGHDPI_SCALING=0 shot "$2" "$X" "$Y" "$W" "$H"
     stop_app TERM; [ "$STATUS" = 0 ] || fail "scale $1: bad exit status"
 }
 
@@ -35,6 +36,14 @@ shoot 1 "$WORK/1x.png"
 ((W == w1 && H == h1)) || fail "1x: the window is ${W}x$H after placing, ${w1}x$h1 before"
 shoot 2 "$WORK/2x.png"
 ((W == 2 * w1 && H == 2 * h1)) || fail "2x: the window is ${W}x$H, expected $((2 * w1))x$((2 * h1))"
+
+# A screen of 192 pixels per inch (Xft.dpi, as desktops set it) gives the same window.
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	192
+"
+shoot 1 "$WORK/192dpi.png"
+((W == 2 * w1 && H == 2 * h1)) || fail "192 dpi: the window is ${W}x$H, expected $((2 * w1))x$((2 * h1))"
+dpi_diff=$("$XSHOT" diff "$WORK/2x.png" "$WORK/192dpi.png")
+((dpi_diff == 0)) || fail "at 192 dpi the window differs from the 2x one in $dpi_diff pixels"
 
 # Same picture, finer: the 2x shot is not the 1x one with every pixel doubled (the text's edges
 # differ), yet most of it (frames, buttons, background) is exactly that.
