@@ -1,6 +1,7 @@
 // Prints what the shadow label costs the scroll engine: one paint of a shadowed 40-byte and
 // 4,096-byte caption with the rendered caption cached, the same paint drawn afresh, a caption
-// change with its refit, and a tick's move of the label across the message panel.
+// change with its refit, a tick's move of the label across the message panel, and the tile
+// cache's bytes at 1x and 2x.
 #include "components/hslabel.h"
 #include "text/cp932.h"
 
@@ -133,6 +134,40 @@ void run(const char* title, const QByteArray& caption, int runs)
           }));
 }
 
+// The tile cache for a 4,096-byte line at a pixel ratio: the most bytes it held while the line
+// moved through a 1,280 x 60 panel, and what a tick's paint cost, in the default font and in the
+// largest one the settings dialog offers.
+void runTiles(qreal dpr, int points, int runs)
+{
+    QWidget widget;
+    widget.resize(1280, 60);
+    auto* label = new THSLabel(&widget);
+    TFont font;
+    font.SetName(sjis("ＭＳ ゴシック"));
+    font.SetSize(points);
+    font.Color = clBlack;
+    label->SetFont(font);
+    label->SetShadow(true);
+    label->SetTransparent(true);
+    label->SetCaption(message(4096));
+    const int top = points > 100 ? -label->Height() / 3 : 8;
+    QImage screen(widget.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    screen.setDevicePixelRatio(dpr);
+    qsizetype most = 0;
+    const int step = points > 100 ? 500 : 8;
+    const Figures figures = measure(runs, [&](int i) {
+        label->SetBounds(8 - step * i, top, label->Width(), label->Height());
+        widget.render(&screen, QPoint(), QRegion(), QWidget::DrawChildren);
+        most = qMax(most, label->TileCacheBytes());
+    });
+    char what[96];
+    std::snprintf(what, sizeof what, "%gx, %d pt (label %d x %d px): tick, %d px", dpr, points,
+                  label->Width(), label->Height(), step);
+    print(what, figures);
+    std::printf("  %-54s %9.2f MiB (limit %.0f MiB)\n", "  most tile bytes held", most / 1048576.0,
+                TtesLabel::TileCacheLimit / 1048576.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,6 +181,11 @@ int main(int argc, char** argv)
     run("40-byte caption", message(40), 2000);
     run("370-byte caption (a line of some 3,700 pixels)", message(370), 1000);
     run("4,096-byte caption", message(4096), 300);
+    std::printf("Tile cache of a 4,096-byte caption moving through a 1,280 x 60 panel\n");
+    for (const qreal dpr : {1.0, 2.0}) {
+        runTiles(dpr, 20, 300);
+        runTiles(dpr, 9999, 60);
+    }
     std::printf("Reference (whole program at 10 ms ticks): about 770 us of CPU per tick when a\n"
                 "3,700-pixel line is drawn afresh, 350-430 us when it is drawn from a cache.\n");
     return 0;

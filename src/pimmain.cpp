@@ -8,6 +8,7 @@
 #include "components/mmtimer.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
+#include "platform/accessibleticker.h"
 #include "platform/application.h"
 #include "platform/borderless.h"
 #include "platform/errors.h"
@@ -198,6 +199,7 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     PanelMsg->BevelOuter = bvNone;
     PanelMsg->BevelInner = bvNone;
     PanelMsg->setGeometry(2, 2, 213, 43);
+    AccessibleTicker::Install(PanelMsg);
 
     LabelMsgStr = new THSLabel(PanelMsg);
     LabelMsgStr->setObjectName(QStringLiteral("LabelMsgStr"));

@@ -172,6 +172,10 @@ protected:
 private:
     void SetSpeedHints();
     void ChooseFixedMode(std::int32_t mode, QAction* item);
+    // Gives the message panel's accessible name the line on display once a new line has been
+    // taken (pimmain_access.cpp); the end of every tick and reset calls it.
+    void UpdateMsgAccessible();
+    bool m_msgLineTaken = false;
     TColor m_color = clBtnFace;
     bool m_shown = false;
     bool m_destroyed = false;

@@ -112,6 +112,7 @@ void TFormPimMain::MMTimerScrMsgTimer(QObject* Sender, std::int32_t dwTickCount)
     default:
         break;
     }
+    UpdateMsgAccessible();
 }
 
 void TFormPimMain::SpeedBtnResetClick(QObject* Sender)
@@ -158,6 +159,7 @@ void TFormPimMain::ResetScroll(bool ReloadStep)
     SpeedBtnStartStop->SetCaption(QStringLiteral("S&TART"));
     CheckStepBounds();
     Application::SetTitle(SavedTitle);
+    UpdateMsgAccessible();
 }
 
 // The five fixed modes: the mode and its menu item, then the display restarted in it; the
@@ -222,6 +224,7 @@ void TFormPimMain::ChangeScrMode()
 
 QByteArray TFormPimMain::ReadNextLine()
 {
+    m_msgLineTaken = true;
     const int count = FormPimSet->MessageCount();
     if (count == 0)
         return {};

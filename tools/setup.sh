@@ -12,6 +12,7 @@ run_packages=(
 test_packages=(
     openbox xdotool      # tests of the real window in an X server
     desktop-file-utils   # checks the installed menu entry
+    dbus-daemon dbus-bin at-spi2-core # the buses a screen reader uses (accessibility test)
     clang-14 libclang-rt-14-dev # fuzzing
     clang-format git     # the lint
 )

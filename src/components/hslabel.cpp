@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QImage>
 #include <QKeySequence>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QShortcut>
@@ -31,9 +32,6 @@ constexpr qsizetype kKeptChunks = 64;
 // of it is first painted: a 4,096-byte caption is some 40,000 pixels long, and the panel shows
 // a few hundred of them.
 constexpr int kTileSize = 256;
-// Beyond this many bytes of tiles (those of a line that has scrolled by, say) they are all
-// dropped, and the ones in view are rendered again.
-constexpr qsizetype kMaxTileBytes = 16 * 1024 * 1024;
 
 // One line of the caption as it is drawn: the accelerator prefixes resolved, and the positions
 // of the characters that they underline.
@@ -752,7 +750,7 @@ void TtesLabel::drawCaption(QPainter& painter, const QRect& area)
     RenderCache::ImageKey key;
     key.layout = layout.serial;
     key.size = client.size();
-    key.dpr = devicePixelRatioF();
+    key.dpr = targetPixelRatio(painter);
     key.text = ColorToRGB(Enabled() ? m_font.Color : clGrayText).rgba();
     key.shadow = ColorToRGB(m_shadowColor).rgba();
     key.hasShadow = m_shadow;
@@ -794,10 +792,8 @@ void TtesLabel::drawCaption(QPainter& painter, const QRect& area)
             const quint64 id = quint64(row) << 32 | quint32(column);
             auto tile = cache.tiles.find(id);
             if (tile == cache.tiles.end()) {
-                if (cache.tileBytes > kMaxTileBytes) {
-                    cache.tiles.clear();
-                    cache.tileBytes = 0;
-                }
+                const QSize pixels = tileRect.size() * key.dpr;
+                makeRoomForTile(qsizetype(pixels.width()) * pixels.height() * 4, part);
                 tile = cache.tiles.insert(id, renderTile(tileRect, key.dpr));
                 cache.tileBytes += tile->sizeInBytes();
             }
@@ -806,6 +802,44 @@ void TtesLabel::drawCaption(QPainter& painter, const QRect& area)
             painter.drawImage(QRectF(piece), *tile, QRectF(source, QSizeF(piece.size()) * key.dpr));
         }
     }
+}
+
+// Keeps the tiles within TileCacheLimit: those out of the paint's area go first (a line that
+// has scrolled by), and all of them only when the area alone needs more.
+void TtesLabel::makeRoomForTile(qsizetype bytes, const QRect& area)
+{
+    RenderCache& cache = *m_cache;
+    if (cache.tileBytes + bytes <= TileCacheLimit)
+        return;
+    for (auto tile = cache.tiles.begin(); tile != cache.tiles.end();) {
+        const int row = int(tile.key() >> 32);
+        const int column = int(quint32(tile.key()));
+        if (!QRect(column * kTileSize, row * kTileSize, kTileSize, kTileSize).intersects(area)) {
+            cache.tileBytes -= tile->sizeInBytes();
+            tile = cache.tiles.erase(tile);
+        } else {
+            ++tile;
+        }
+    }
+    if (cache.tileBytes + bytes > TileCacheLimit) {
+        cache.tiles.clear();
+        cache.tileBytes = 0;
+    }
+}
+
+qsizetype TtesLabel::TileCacheBytes() const
+{
+    return m_cache->tileBytes;
+}
+
+// The pixel ratio of what the painter really draws on: the backing store of a widget on a
+// high-density screen, or the picture that render() fills, whatever the widget's screen is.
+qreal TtesLabel::targetPixelRatio(QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device
+        = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
+    return device->devicePixelRatioF();
 }
 
 // One tile of the caption: both passes drawn over transparency.

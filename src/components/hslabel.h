@@ -10,6 +10,17 @@
 // enabled state or the size change, so a paint does not lay the text out; moving the label
 // keeps the cache. A caption that grows at its end (the scroll engine's character modes)
 // keeps what it drew before and repaints only from where the drawing changed.
+//
+// The rendered caption is kept in tiles at the pixel ratio of the device painted on (2 on a
+// screen of 192 pixels per inch or with QT_SCALE_FACTOR=2), so text and shadow are drawn at the
+// device's resolution, never scaled up (at a fractional ratio, 1.5 at 144 pixels per inch, a
+// tile lands on whole device pixels, so the text stays sharp but may sit half a device pixel
+// from where drawing it straight would put it). Tiles are rendered only for what is painted, and
+// all of them together stay within TileCacheLimit at any pixel ratio and font size: those out of
+// the painted area go first. For scale: a 4,096-byte line in the largest font the settings dialog
+// offers (9,999 points, drawn at the largest pixel size, 4,096) lays out 8,388,608 x 4,406
+// pixels, some 138 GiB as one picture at 1x and four times that at 2x; the tiles that a
+// 1,280 x 60 panel shows of it take at most 3 MiB at 1x and 12 MiB at 2x.
 #pragma once
 
 #include "platform/colors.h"
@@ -90,6 +101,10 @@ public:
     // The accelerator: true when the key was the caption's accelerator and the focus moved.
     bool DialogChar(QChar key);
 
+    // Bytes of rendered tiles held, never above TileCacheLimit.
+    static constexpr qsizetype TileCacheLimit = 16 * 1024 * 1024;
+    qsizetype TileCacheBytes() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -107,6 +122,8 @@ private:
     QImage renderTile(const QRect& tileRect, qreal dpr);
     static int inkMargin(const CaptionLayout& layout);
     void dropTilesFrom(int x);
+    void makeRoomForTile(qsizetype bytes, const QRect& area);
+    static qreal targetPixelRatio(QPainter& painter);
     bool staticContents() const;
     void repaintCaption();
     void updateAccelShortcut();

@@ -44,7 +44,21 @@ void TSpeedButton::SetCaption(const QString& caption)
         return;
     // setText also registers the accelerator: Alt and the letter after "&".
     setText(caption);
+    updateAccessibleName();
     update();
+}
+
+void TSpeedButton::SetHint(const QString& hint)
+{
+    setToolTip(hint);
+    updateAccessibleName();
+}
+
+// Qt names a button after its caption without the "&"; a glyph button has no caption, so its
+// hint names it.
+void TSpeedButton::updateAccessibleName()
+{
+    setAccessibleName(text().isEmpty() ? toolTip() : QString());
 }
 
 void TSpeedButton::SetGlyph(const QImage& glyph)

@@ -4,8 +4,9 @@
 // tip, and reports presses and releases of the left mouse button and every move of the pointer
 // over it in its own coordinates, so that a handler can run an auto-repeat while the button
 // is held; the release is reported even when the button was disabled while held. A click
-// comes on a release over the button. An exception thrown by a handler ends that command and
-// is shown in the general error box.
+// comes on a release over the button. A screen reader hears its caption, or its hint when it
+// has only a glyph. An exception thrown by a handler ends that command and is shown in the
+// general error box.
 #pragma once
 
 #include <QAbstractButton>
@@ -23,7 +24,7 @@ public:
     bool Enabled() const { return isEnabled(); }
     void SetEnabled(bool enabled) { setEnabled(enabled); }
     QString Hint() const { return toolTip(); }
-    void SetHint(const QString& hint) { setToolTip(hint); }
+    void SetHint(const QString& hint);
     const QImage& Glyph() const { return m_glyph; }
     void SetGlyph(const QImage& glyph);
 
@@ -55,6 +56,7 @@ private:
     void drawFace(class QPainter& painter) const;
     void drawContent(class QPainter& painter) const;
     void releaseHeld(QMouseEvent* event);
+    void updateAccessibleName();
 
     QImage m_glyph; // with its transparent colour made transparent
     bool m_held = false; // a left press began on the button and has not been released

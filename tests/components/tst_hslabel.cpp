@@ -1,6 +1,7 @@
 #include "components/hslabel.h"
 
 #include "text/cp932.h"
+#include "text/sjis.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -133,6 +134,10 @@ private Q_SLOTS:
     void anyCaptionDrawsAndMeasures();
     void growingCaptionOnScreen_data();
     void growingCaptionOnScreen();
+    void drawsAtDevicePixelRatio_data();
+    void drawsAtDevicePixelRatio();
+    void tileCacheWithinLimit_data();
+    void tileCacheWithinLimit();
 };
 
 void TestHSLabel::constructorDefaults()
@@ -779,6 +784,121 @@ void TestHSLabel::growingCaptionOnScreen()
     QVERIFY(onScreen(fresh) != onScreen(blank));
     QCOMPARE(grown.label->size(), fresh.label->size());
     QTRY_COMPARE(onScreen(grown), onScreen(fresh));
+}
+
+void TestHSLabel::drawsAtDevicePixelRatio_data()
+{
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<int>("shadow"); // 0 none, 1 down, -1 up
+    QTest::addColumn<bool>("opaque");
+    QTest::addColumn<bool>("grown"); // the caption grew a character at a time, as mode 1 builds it
+
+    QTest::newRow("2x, sunken shadow") << 2.0 << 1 << false << false;
+    QTest::newRow("2x, raised shadow, opaque") << 2.0 << -1 << true << false;
+    QTest::newRow("2x, grown a character at a time") << 2.0 << 1 << false << true;
+    QTest::newRow("3x, no shadow") << 3.0 << 0 << false << false;
+}
+
+// What a label paints on a device of a higher pixel ratio (a backing store with
+// QT_SCALE_FACTOR=2, a screen of 192 pixels per inch) is its text drawn at that resolution,
+// pixel for pixel what drawing it straight onto the device gives, not its picture at 1x
+// scaled up.
+void TestHSLabel::drawsAtDevicePixelRatio()
+{
+    QFETCH(qreal, dpr);
+    QFETCH(int, shadow);
+    QFETCH(bool, opaque);
+    QFETCH(bool, grown);
+
+    const QByteArray caption = sjis("Ag東京&x駅 W,i");
+    Stage stage;
+    THSLabel& label = *stage.label;
+    label.SetTransparent(!opaque);
+    label.SetColor(kBlueColor);
+    label.SetShadow(shadow != 0);
+    label.SetShadowdown(shadow > 0);
+    label.SetShadowColor(clWhite);
+    const auto renderAt = [](QWidget& widget, qreal ratio) {
+        QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::green);
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    if (grown) {
+        for (qsizetype at = 1; at <= caption.size();
+             at += IsLeadByte(std::uint8_t(caption[at - 1])) ? 2 : 1) {
+            label.SetCaption(caption.left(at));
+            renderAt(stage.parent, dpr);
+        }
+    }
+    label.SetCaption(caption);
+    const QImage image = renderAt(stage.parent, dpr);
+
+    label.hide();
+    QImage expected = renderAt(stage.parent, dpr);
+    label.show();
+    QPainter painter(&expected);
+    painter.translate(label.pos());
+    painter.setClipRect(label.rect());
+    if (opaque)
+        painter.fillRect(label.rect(), kBlue);
+    QRect client = label.rect();
+    label.RenderCaption(client, DT_EXPANDTABS, &painter);
+    painter.end();
+    QCOMPARE(image, expected);
+
+    // The finer picture really is finer: a 1x picture scaled up misses many of its pixels.
+    const QImage upscaled = renderAt(stage.parent, 1).scaled(image.size());
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            differing += image.pixel(x, y) != upscaled.pixel(x, y);
+    }
+    QVERIFY2(differing > 200, qPrintable(QString::number(differing)));
+}
+
+void TestHSLabel::tileCacheWithinLimit_data()
+{
+    QTest::addColumn<qreal>("dpr");
+    QTest::newRow("1x") << 1.0;
+    QTest::newRow("2x") << 2.0;
+}
+
+// A 4,096-byte line in the largest font that the settings dialog offers, moving through a
+// message panel as mode 0 moves it: the rendered tiles never take more than the stated bound.
+void TestHSLabel::tileCacheWithinLimit()
+{
+    QFETCH(qreal, dpr);
+
+    QByteArray caption;
+    while (caption.size() < 4096)
+        caption += sjis("本日は晴天なり。Message 12:34 ");
+    caption.truncate(4096);
+    TFont font = gothic();
+    font.SetSize(9999);
+    QWidget panel;
+    panel.resize(1280, 60);
+    auto* label = new THSLabel(&panel);
+    label->SetFont(font);
+    label->SetShadow(true);
+    label->SetTransparent(true);
+    label->SetCaption(caption);
+    QVERIFY(label->Height() > 4096); // the font is drawn at its largest pixel size
+
+    QImage screen(panel.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    screen.setDevicePixelRatio(dpr);
+    qsizetype most = 0;
+    for (int step = 0; step < 40; ++step) {
+        label->SetBounds(-step * 1000, -label->Height() / 3, label->Width(), label->Height());
+        panel.render(&screen, QPoint(), QRegion(), QWidget::DrawChildren);
+        QVERIFY(label->TileCacheBytes() > 0);
+        QVERIFY2(label->TileCacheBytes() <= TtesLabel::TileCacheLimit,
+                 qPrintable(QString::number(label->TileCacheBytes())));
+        most = qMax(most, label->TileCacheBytes());
+    }
+    // The bound was reached, so the tiles of the line that has gone by were let go.
+    QVERIFY(most > TtesLabel::TileCacheLimit / 2);
 }
 
 QTEST_MAIN(TestHSLabel)

@@ -5,6 +5,7 @@
 //   xshot diff A.png B.png            prints how many pixels differ
 //   xshot ink A.png X Y W H RGB       prints how many pixels in the rectangle differ from RGB
 //   xshot crop IN.png OUT.png X Y W H
+//   xshot upscale IN.png OUT.png N   each pixel made N x N pixels (what a blind upscale gives)
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -13,7 +14,7 @@
 
 static int usage()
 {
-    std::fprintf(stderr, "usage: xshot grab|diff|ink|crop ...\n");
+    std::fprintf(stderr, "usage: xshot grab|diff|ink|crop|upscale ...\n");
     return 2;
 }
 
@@ -68,6 +69,12 @@ int main(int argc, char** argv)
     if (command == "crop" && argc >= 8) {
         const QImage image(QString::fromLocal8Bit(argv[2]));
         return image.copy(rectArg(argv, 4)).save(QString::fromLocal8Bit(argv[3]), "PNG") ? 0 : 1;
+    }
+    if (command == "upscale" && argc >= 5) {
+        const QImage image(QString::fromLocal8Bit(argv[2]));
+        const int factor = qMax(1, atoi(argv[4]));
+        const QImage scaled = image.scaled(image.size() * factor);
+        return scaled.save(QString::fromLocal8Bit(argv[3]), "PNG") ? 0 : 1;
     }
     return usage();
 }

@@ -1,0 +1,22 @@
+// What a screen reader hears of the display: the message panel's accessible name is the whole
+// line on display, told once when the line comes, however the mode builds it on screen.
+
+#include "pimmain.h"
+
+#include "components/hslabel.h"
+#include "platform/accessibleticker.h"
+#include "platform/panel.h"
+#include "text/cp932.h"
+
+void TFormPimMain::UpdateMsgAccessible()
+{
+    // Cheap on the ticks between lines: only the taking of a line changes what is told.
+    if (!m_msgLineTaken)
+        return;
+    m_msgLineTaken = false;
+    // The string modes show the whole line in the string label at once; the character modes
+    // build the line at LineIndex there, so the label holds only a part of it.
+    const bool characterMode = ScrMode == 1 || ScrMode == 2 || ScrMode == 4;
+    const QByteArray line = characterMode ? ReadCurLine() : LabelMsgStr->Caption();
+    AccessibleTicker::SetLine(PanelMsg, AccessibleTicker::SpokenLine(decodeCp932(line)));
+}
