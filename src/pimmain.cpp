@@ -33,7 +33,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -48,8 +47,6 @@ const QString stopCaption = QStringLiteral("S&TOP");
 
 // Presses this close to the outer edges resize the window, as a sizing frame would.
 constexpr int sizingBorder = 4;
-// A path from a drop is cut to the bytes that the drop's 255-byte buffer holds.
-constexpr int maxDroppedPathBytes = 254;
 
 // The arrow glyph of a speed button: white (the transparent colour) with a black triangle
 // whose rows 5 to 12 hold 2, 4, ..., 14, 14 black pixels, centred; Down turns it upside down.
@@ -539,16 +536,12 @@ void TFormPimMain::ArrangeControls()
     PanelMsg->setGeometry(2, 2, PanelMsgBase->width() - 4, PanelMsgBase->height() - 4);
 }
 
+// The path is taken whole: a cut one could name another file that happens to exist.
 void TFormPimMain::DropFile(const QString& path)
 {
-    // Cut in the path's 8-bit form; a character split by the cut is dropped whole.
-    const QByteArray bytes = QFile::encodeName(path).left(maxDroppedPathBytes);
-    QStringDecoder decoder(QStringDecoder::System);
-    const QString cut = decoder.decode(bytes);
-
     if (SpeedBtnStartStop->Caption() == stopCaption)
         SpeedBtnStartStopClic(this);
-    FormPimSet->LoadMessageFile(cut);
+    FormPimSet->LoadMessageFile(path);
     SpeedBtnResetClick(this);
     SpeedBtnStartStopClic(this);
 }

@@ -106,7 +106,7 @@ public:
     void ItemSetClick(QObject* Sender);
     void ItemVerClick(QObject* Sender);
     void ArrangeControls();
-    // A file dropped on the window (only the first of several; its path cut at 254 bytes).
+    // A file dropped on the window (only the first of several), loaded by its whole path.
     void DropFile(const QString& path);
 
     // Scroll engine.

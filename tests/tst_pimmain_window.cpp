@@ -14,6 +14,7 @@
 #include "platform/panel.h"
 #include "platform/speedbutton.h"
 #include "settings/inisettings.h"
+#include "text/cp932.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -195,8 +196,8 @@ private Q_SLOTS:
     void dragEnter();
     void dropLoadsFirstFileOnly_data();
     void dropLoadsFirstFileOnly();
-    void droppedPathCut_data();
-    void droppedPathCut();
+    void droppedLongPath_data();
+    void droppedLongPath();
     void settingsCommandResets();
     void aboutBoxCommand();
     void closeWritesPlacement_data();
@@ -803,37 +804,49 @@ void TstPimMainWindow::dropLoadsFirstFileOnly()
     QVERIFY(errors().isEmpty());
 }
 
-void TstPimMainWindow::droppedPathCut_data()
+void TstPimMainWindow::droppedLongPath_data()
 {
-    QTest::addColumn<QString>("tail");
-    QTest::addColumn<int>("keptBytes");
-    // The file's path is the first 254 bytes (or 253, when the 254th would split a character).
-    QTest::newRow("cut at 254 bytes") << QStringLiteral("-and-more.txt") << 254;
-    QTest::newRow("a character split by the cut") << QStringLiteral("あいう.txt") << 253;
+    // A folder and a file name below the file system's 255 bytes a name, together well past
+    // 254 bytes of path in UTF-8 and in Shift-JIS.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("kanji") << QString(60, QChar(0x6F22)) << QString(60, QChar(0x5B57)) + ".txt";
+    QTest::newRow("ascii") << QString(200, u'd') << QString(200, u'n') + ".txt";
 }
 
-void TstPimMainWindow::droppedPathCut()
+void TstPimMainWindow::droppedLongPath()
 {
-    QFETCH(QString, tail);
-    QFETCH(int, keptBytes);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
     WriteATRUN(0);
     WriteSCRINTTIM(5000);
     startUp();
-    const QByteArray folder = QFile::encodeName(m_files.path()) + "/";
-    QVERIFY(folder.size() < 200);
-    const QByteArray kept = folder + QByteArray(keptBytes - folder.size(), 'x');
-    QFile file(QFile::decodeName(kept));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("cut path\r\n");
-    file.close();
-    const QString dropped = QFile::decodeName(kept) + tail;
+    QVERIFY(QDir(m_files.path()).mkpath(folder));
+    const QString dropped = m_files.filePath(folder + u'/' + name);
     QVERIFY(QFile::encodeName(dropped).size() > 254);
+    QVERIFY(encodeCp932(dropped).size() > 254);
+
+    const auto writeFile = [](const QString& path, const QByteArray& line) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+        file.write(line + "\r\n");
+    };
+    writeFile(dropped, "the dropped file");
+    // Beside it, files named by the path's first 254 bytes in either encoding (the last whole
+    // character within them): what a cut path would load.
+    for (const bool sjis : {false, true}) {
+        QString prefix = dropped;
+        while ((sjis ? encodeCp932(prefix) : QFile::encodeName(prefix)).size() > 254)
+            prefix.chop(1);
+        QVERIFY(prefix.size() > m_files.path().size() + folder.size() + 1);
+        writeFile(prefix, "a file of the path's prefix");
+    }
 
     FormPimMain->DropFile(dropped);
-    QCOMPARE(FormPimSet->MessageLine(0), QByteArray("cut path"));
-    QCOMPARE(FormPimSet->EditTxtFileName->text(), QFile::decodeName(kept));
+    QCOMPARE(FormPimSet->MessageLine(0), QByteArray("the dropped file"));
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), dropped);
     QVERIFY(running());
-    file.remove();
+    QVERIFY(errors().isEmpty());
 }
 
 void TstPimMainWindow::settingsCommandResets()
