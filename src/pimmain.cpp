@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -342,14 +343,9 @@ void TFormPimMain::FormShow(QObject* Sender)
         try {
             FormPimSet->LoadMessageFile(arguments.at(1));
         } catch (...) {
-            // Shown once the window is on the screen; start-up goes on with the list it has.
-            QTimer::singleShot(0, this, [error = std::current_exception()] {
-                try {
-                    std::rethrow_exception(error);
-                } catch (...) {
-                    Application::ShowCurrentException();
-                }
-            });
+            // Shown once the window is on the screen (start-up holds error boxes back); start-up
+            // goes on with the list it has.
+            Application::ShowCurrentException();
         }
     }
 
@@ -570,14 +566,32 @@ void TFormPimMain::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Only the first showing starts the window up; re-showing it (after a change of its flags,
     // a restore from the taskbar) does not.
-    if (!m_shown) {
-        m_shown = true;
-        FormShow(this);
+    if (m_shown)
+        return;
+    // An error box would run a nested event loop in the middle of FormShow, before the window
+    // is on the screen, and a close request taken there would hide a window that is still
+    // being shown. Both wait until FormShow has returned; the close goes first.
+    const Application::DeferredErrorBoxes deferred;
+    m_shown = true;
+    {
+        const QScopedValueRollback inFormShow(m_inFormShow, true);
+        Application::Guard([this] { FormShow(this); });
+    }
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
     }
 }
 
 void TFormPimMain::closeEvent(QCloseEvent* event)
 {
+    // Before the window is shown, or while it is being shown, a close waits (above).
+    if (!m_shown || m_inFormShow) {
+        m_closeRequested = true;
+        event->ignore();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(this, canClose);
     if (canClose)

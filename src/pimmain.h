@@ -174,6 +174,8 @@ private:
     void ChooseFixedMode(std::int32_t mode, QAction* item);
     TColor m_color = clBtnFace;
     bool m_shown = false;
+    bool m_inFormShow = false;
+    bool m_closeRequested = false;
     bool m_destroyed = false;
 };
 

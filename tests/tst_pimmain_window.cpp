@@ -9,6 +9,7 @@
 #include "dialogs/pimset.h"
 #include "pimmain.h"
 #include "platform/application.h"
+#include "platform/errors.h"
 #include "platform/icon.h"
 #include "platform/messagebox.h"
 #include "platform/panel.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,6 +53,39 @@ QStringList& hints()
 void collectError(const QString& message)
 {
     errors() << message;
+}
+
+// FormShow's ninth step checks the menu item of the mode: a box due before it is one shown in
+// the middle of FormShow.
+bool formShowDone()
+{
+    return FormPimMain && FormPimMain->ModeGroup->checkedAction();
+}
+
+void collectErrorWithTime(const QString& message)
+{
+    errors() << message + (formShowDone() ? " (after FormShow)" : " (during FormShow)");
+}
+
+class HideSpy : public QObject {
+public:
+    explicit HideSpy(std::function<void()> onHide) : m_onHide(std::move(onHide)) { }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_onHide();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onHide;
+};
+
+void raiseError()
+{
+    Application::Guard([] { throw PimError(QStringLiteral("読めません")); });
 }
 
 QByteArray iniText()
@@ -203,6 +238,9 @@ private Q_SLOTS:
     void closeWritesPlacement_data();
     void closeWritesPlacement();
     void closeFromOutsideClosesDialogsFirst();
+    void startUpHoldsErrorBoxesBack();
+    void closeDuringFormShow();
+    void closeWhileStartUpErrorBoxIsOpen();
 
 private:
     QTemporaryDir m_files;
@@ -930,6 +968,68 @@ void TstPimMainWindow::closeFromOutsideClosesDialogsFirst()
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(!AboutBox->isVisible());
     QVERIFY(!FormPimMain->isVisible());
+}
+
+// Work that waits in the event loop when the window is shown is delivered in the middle of
+// FormShow (the reset processes waiting events): here an error that a command raises.
+void TstPimMainWindow::startUpHoldsErrorBoxesBack()
+{
+    WriteATRUN(0);
+    Application::SetErrorSink(collectErrorWithTime);
+    CreateForms();
+    QTimer::singleShot(0, raiseError);
+    QTimer::singleShot(0, raiseError);
+    FormPimMain->show();
+    QVERIFY(formShowDone());
+    QVERIFY(errors().isEmpty());
+    QTRY_COMPARE(errors(),
+                 QStringList({"読めません (after FormShow)", "読めません (after FormShow)"}));
+}
+
+void TstPimMainWindow::closeDuringFormShow()
+{
+    WriteATRUN(0);
+    CreateForms();
+    // Whether FormShow had run whole when the close hid the window.
+    QList<bool> closedAfterFormShow;
+    HideSpy spy([&] { closedAfterFormShow << formShowDone(); });
+    FormPimMain->installEventFilter(&spy);
+    QTimer::singleShot(0, CloseMainWindow);
+    FormPimMain->show();
+    QVERIFY(formShowDone());
+    QTRY_VERIFY(!FormPimMain->isVisible());
+    QCOMPARE(closedAfterFormShow, QList<bool> {true});
+    DestroyForms();
+    QVERIFY2(iniText().contains("[TFormPimMain]\r\nPlaceFlags=0\r\n"), iniText());
+}
+
+// The real box: a request from outside closes it and then the main window.
+void TstPimMainWindow::closeWhileStartUpErrorBoxIsOpen()
+{
+    WriteATRUN(0);
+    Application::SetErrorSink(nullptr);
+    CreateForms();
+    QTimer::singleShot(0, raiseError);
+    QString box;
+    bool windowReady = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        poll.stop();
+        box = modal->text();
+        windowReady = formShowDone() && FormPimMain->isVisible();
+        CloseMainWindow();
+    });
+    poll.start(0);
+    FormPimMain->show();
+    QTRY_COMPARE(box, QStringLiteral("読めません."));
+    QVERIFY(windowReady);
+    QTRY_VERIFY(!FormPimMain->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    DestroyForms();
+    QVERIFY2(iniText().contains("[TFormPimMain]\r\nPlaceFlags=0\r\n"), iniText());
 }
 
 QTEST_MAIN(TstPimMainWindow)
