@@ -46,9 +46,6 @@ namespace {
 const QString startCaption = QStringLiteral("S&TART");
 const QString stopCaption = QStringLiteral("S&TOP");
 
-// Presses this close to the outer edges resize the window, as a sizing frame would.
-constexpr int sizingBorder = 4;
-
 // The arrow glyph of a speed button: white (the transparent colour) with a black triangle
 // whose rows 5 to 12 hold 2, 4, ..., 14, 14 black pixels, centred; Down turns it upside down.
 QImage arrowGlyph(bool up)
@@ -125,12 +122,19 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     setObjectName(QStringLiteral("FormPimMain"));
     setWindowTitle(QStringLiteral("Scroll Message"));
     setWindowIcon(ProgramIcon());
-    // Borderless, so the outer size is the client size.
-    setGeometry(396, 111, 329, 90);
-    setMinimumSize(250, 35);
     setFont(DesignFont("ＭＳ ゴシック", -17).toQFont());
+    // The window system draws no frame: the window draws its own sizing frame around the
+    // client area, so its geometry is the outer rectangle, as the placement record keeps it.
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("ClientArea"));
+    // The frame's resize cursors stop at the client area.
+    m_client->setCursor(Qt::ArrowCursor);
+    setGeometry(396, 111, 329 + 2 * FrameWidth, 90 + 2 * FrameWidth);
+    m_client->setGeometry(FrameWidth, FrameWidth, 329, 90);
+    // The outer size.
+    setMinimumSize(250, 35);
 
-    PanelTop = new TPanel(this);
+    PanelTop = new TPanel(m_client);
     PanelTop->setObjectName(QStringLiteral("PanelTop"));
     PanelTop->BevelOuter = bvLowered;
     PanelTop->setGeometry(0, 0, 329, 29);
@@ -184,7 +188,7 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
         SpeedBtnDownMouseMove(sender, x, y);
     };
 
-    PanelMsgBase = new TPanel(this);
+    PanelMsgBase = new TPanel(m_client);
     PanelMsgBase->setObjectName(QStringLiteral("PanelMsgBase"));
     PanelMsgBase->BevelOuter = bvLowered;
     PanelMsgBase->BevelInner = bvNone;
@@ -291,9 +295,7 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     onTriggered(this, ItemVer, &TFormPimMain::ItemVerClick);
     onTriggered(this, ItemExit, &TFormPimMain::ItemExitClick);
 
-    auto* frame = new BorderlessFrame(this, sizingBorder);
-    frame->WatchEdges(PanelTop);
-    frame->WatchEdges(PanelMsgBase);
+    new BorderlessFrame(this, m_client, FrameWidth);
 
     if (!Application::MainForm())
         Application::SetMainForm(this);
@@ -307,6 +309,26 @@ TFormPimMain::~TFormPimMain()
         FormDestroy(this);
     if (FormPimMain == this)
         FormPimMain = nullptr;
+}
+
+QWidget* TFormPimMain::ClientArea() const
+{
+    return m_client;
+}
+
+int TFormPimMain::ClientWidth() const
+{
+    return m_client->width();
+}
+
+int TFormPimMain::ClientHeight() const
+{
+    return m_client->height();
+}
+
+void TFormPimMain::SetClientSize(int width, int height)
+{
+    resize(width + 2 * FrameWidth, height + 2 * FrameWidth);
 }
 
 TColor TFormPimMain::Color() const
@@ -507,12 +529,12 @@ void TFormPimMain::ArrangeControls()
 {
     const int m = PanelMsgBase->x();
     // The bar is aligned to the top: while visible it spans the client width. Hidden, it takes
-    // the width inside the sizing frame, which for a window without a frame is the client
-    // width as well, so that hiding the bar leaves the message frame's width alone.
+    // the outer width less the sizing frame's two sides, which is the client width as well, so
+    // that hiding the bar leaves the message frame's width alone.
     if (PanelTop->isHidden())
-        PanelTop->resize(width(), PanelTop->height());
+        PanelTop->resize(width() - 2 * FrameWidth, PanelTop->height());
     else
-        PanelTop->setGeometry(0, 0, width(), PanelTop->height());
+        PanelTop->setGeometry(0, 0, ClientWidth(), PanelTop->height());
     const int barWidth = PanelTop->width();
 
     const auto place = [](TSpeedButton* button, int left, int width) {
@@ -528,7 +550,7 @@ void TFormPimMain::ArrangeControls()
     place(SpeedBtnDown, downLeft, barWidth - (startLeft + downLeft));
 
     PanelMsgBase->setGeometry(m, PanelTop->height() + m, barWidth - 2 * m - 25,
-                              height() - PanelTop->height() - 2 * m);
+                              ClientHeight() - PanelTop->height() - 2 * m);
     PanelMsg->setGeometry(2, 2, PanelMsgBase->width() - 4, PanelMsgBase->height() - 4);
 }
 
@@ -549,15 +571,29 @@ bool TFormPimMain::event(QEvent* event)
     return QWidget::event(event);
 }
 
+// The client area paints nothing of its own: the window's colour shows through it. The frame is
+// a raised window edge (a light and a lighter line top and left, a dark and a darker one bottom
+// and right) with the window's colour inside it.
 void TFormPimMain::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), ColorToRGB(m_color));
+    const auto edge = [&](QRect r, TColor topLeft, TColor bottomRight) {
+        painter.setPen(ColorToRGB(topLeft));
+        painter.drawLine(r.left(), r.top(), r.right() - 1, r.top());
+        painter.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
+        painter.setPen(ColorToRGB(bottomRight));
+        painter.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        painter.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    };
+    edge(rect(), systemColor(22), systemColor(21)); // 3-D light, 3-D dark shadow
+    edge(rect().adjusted(1, 1, -1, -1), systemColor(20), systemColor(16)); // highlight, shadow
 }
 
 void TFormPimMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_client->setGeometry(rect().adjusted(FrameWidth, FrameWidth, -FrameWidth, -FrameWidth));
     FormResize(this);
 }
 
@@ -600,8 +636,8 @@ void TFormPimMain::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-// Presses, moves and releases of the left button on the window's own surface and its edges are
-// BorderlessFrame's (an event filter); what reaches the window here is left as it is.
+// Presses, moves and releases of the left button on the window's own surface and on the sizing
+// frame are BorderlessFrame's (an event filter); what reaches the window here is left as it is.
 void TFormPimMain::mousePressEvent(QMouseEvent* event)
 {
     QWidget::mousePressEvent(event);
@@ -627,8 +663,9 @@ void TFormPimMain::mouseReleaseEvent(QMouseEvent* event)
 
 void TFormPimMain::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Only the window's own surface gives the hint; the panels and buttons keep theirs.
-    if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint()))
+    // Only the window's own surface (the client area where no control lies) gives the hint;
+    // the panels and buttons keep theirs, and the sizing frame gives none.
+    if (event->button() == Qt::LeftButton && childAt(event->position().toPoint()) == m_client)
         FormDblClick(this);
     else
         QWidget::mouseDoubleClickEvent(event);

@@ -34,6 +34,14 @@ public:
     // The start message, posted to the window itself by FormShow when ATRUN is 1.
     static constexpr int WM_START = 1025;
 
+    // The sizing frame around the client area, drawn by the window itself: the window's
+    // geometry and size are the outer ones, the controls lie in the client area.
+    static constexpr int FrameWidth = 4;
+    QWidget* ClientArea() const;
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientSize(int width, int height);
+
     // The window's own background colour.
     TColor Color() const;
     void SetColor(TColor color);
@@ -172,6 +180,7 @@ protected:
 private:
     void SetSpeedHints();
     void ChooseFixedMode(std::int32_t mode, QAction* item);
+    QWidget* m_client = nullptr;
     TColor m_color = clBtnFace;
     bool m_shown = false;
     bool m_inFormShow = false;
