@@ -1,6 +1,7 @@
 // TFormPimMain: the main window. A borderless, resizable strip with an optional button bar on
 // top and a framed message panel below it, in which the scroll engine moves the lines of the
-// message list, paced by the scroll timer, the speed step and the pause between lines.
+// message list, paced by the scroll timer, the speed step and the pause between lines. The
+// window draws its own sizing frame around the client area that holds the controls.
 //
 // The class is split over three files: pimmain.cpp (make-up, layout, start-up and shutdown,
 // the popup menu and its window commands), pimmain_engine.cpp (the scroll engine, the reset and
