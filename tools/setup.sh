@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build g++ qt6-base-dev   # build
     fonts-ipafont-gothic                 # the Japanese font the program draws with
     xvfb xauth openbox xdotool x11-utils # tests of the real window in an X server
+    libsm-dev                            # a session manager for the end-of-session test
     desktop-file-utils                   # checks the installed menu entry
     clang-14 libclang-rt-14-dev          # fuzzing
     clang-format git                     # the lint

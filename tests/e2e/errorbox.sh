@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The start-up error box (a message file that cannot be read) and every way of ending the
 # program while it is up: the three signals, Alt+F4 and the menu's exit once the box is closed,
-# and the end of the session (the X server goes away). Each ends with status 0 and the window's
+# and the end of the session (the session manager's shutdown, and the X server going away). Each ends with status 0 and the window's
 # placement in the INI file. Windows are found by the program's process, not by their titles.
 source "$(dirname "$0")/lib/x11.bash"
 x11_start --wm
@@ -66,7 +66,32 @@ menu_key c 0
 wait_exit
 ended_ordinarily "the menu's exit"
 
-# The end of the session: the X server goes away while the box is up.
+# The end of the session as a logout does it: the session manager asks the program to save
+# itself for a shutdown while the box is up.
+if [ -n "${PIMMSG_XSMP:-}" ]; then
+    mkfifo "$WORK/sm.in"
+    "$PIMMSG_XSMP" <"$WORK/sm.in" >"$WORK/sm.out" 2>&1 &
+    SM_PID=$!
+    exec {sm_in}>"$WORK/sm.in"
+    wait_until 5 "[ -s '$WORK/sm.out' ]" || fail "the session manager did not start: $(cat "$WORK/sm.out")"
+    SESSION_MANAGER=$(head -n 1 "$WORK/sm.out")
+    export SESSION_MANAGER
+    start_with_error_box
+    unset SESSION_MANAGER
+    wait_until 5 "grep -q registered '$WORK/sm.out'" \
+        || fail "the program did not join the session: $(cat "$WORK/sm.out")"
+    echo shutdown >&"$sm_in"
+    wait_exit
+    ended_ordinarily "the session manager's shutdown"
+    # With its client gone or its input closed, the session manager ends by itself.
+    exec {sm_in}>&-
+    wait_until 5 "! kill -0 $SM_PID" || fail "the session manager did not end"
+    end_child "$SM_PID"
+else
+    echo "errorbox: the session manager's shutdown skipped: no session manager tool (libSM)"
+fi
+
+# The end of the session without a session manager: the X server goes away while the box is up.
 start_with_error_box
 kill "$XVFB_PID"
 wait_exit
