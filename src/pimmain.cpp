@@ -131,7 +131,7 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     m_client->setCursor(Qt::ArrowCursor);
     setGeometry(396, 111, 329 + 2 * FrameWidth, 90 + 2 * FrameWidth);
     m_client->setGeometry(FrameWidth, FrameWidth, 329, 90);
-    // The outer size.
+    // The minimum is an outer size, the frame included.
     setMinimumSize(250, 35);
 
     PanelTop = new TPanel(m_client);
@@ -316,14 +316,15 @@ QWidget* TFormPimMain::ClientArea() const
     return m_client;
 }
 
+// From the outer size, which a hidden window already has before its client area follows it.
 int TFormPimMain::ClientWidth() const
 {
-    return m_client->width();
+    return width() - 2 * FrameWidth;
 }
 
 int TFormPimMain::ClientHeight() const
 {
-    return m_client->height();
+    return height() - 2 * FrameWidth;
 }
 
 void TFormPimMain::SetClientSize(int width, int height)
