@@ -34,7 +34,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QStringDecoder>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -46,11 +46,6 @@ namespace {
 
 const QString startCaption = QStringLiteral("S&TART");
 const QString stopCaption = QStringLiteral("S&TOP");
-
-// Presses this close to the outer edges resize the window, as a sizing frame would.
-constexpr int sizingBorder = 4;
-// A path from a drop is cut to the bytes that the drop's 255-byte buffer holds.
-constexpr int maxDroppedPathBytes = 254;
 
 // The arrow glyph of a speed button: white (the transparent colour) with a black triangle
 // whose rows 5 to 12 hold 2, 4, ..., 14, 14 black pixels, centred; Down turns it upside down.
@@ -128,12 +123,19 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     setObjectName(QStringLiteral("FormPimMain"));
     setWindowTitle(QStringLiteral("Scroll Message"));
     setWindowIcon(ProgramIcon());
-    // Borderless, so the outer size is the client size.
-    setGeometry(396, 111, 329, 90);
-    setMinimumSize(250, 35);
     setFont(DesignFont("ＭＳ ゴシック", -17).toQFont());
+    // The window system draws no frame: the window draws its own sizing frame around the
+    // client area, so its geometry is the outer rectangle, as the placement record keeps it.
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("ClientArea"));
+    // The frame's resize cursors stop at the client area.
+    m_client->setCursor(Qt::ArrowCursor);
+    setGeometry(396, 111, 329 + 2 * FrameWidth, 90 + 2 * FrameWidth);
+    m_client->setGeometry(FrameWidth, FrameWidth, 329, 90);
+    // The minimum is an outer size, the frame included.
+    setMinimumSize(250, 35);
 
-    PanelTop = new TPanel(this);
+    PanelTop = new TPanel(m_client);
     PanelTop->setObjectName(QStringLiteral("PanelTop"));
     PanelTop->BevelOuter = bvLowered;
     PanelTop->setGeometry(0, 0, 329, 29);
@@ -187,7 +189,7 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
         SpeedBtnDownMouseMove(sender, x, y);
     };
 
-    PanelMsgBase = new TPanel(this);
+    PanelMsgBase = new TPanel(m_client);
     PanelMsgBase->setObjectName(QStringLiteral("PanelMsgBase"));
     PanelMsgBase->BevelOuter = bvLowered;
     PanelMsgBase->BevelInner = bvNone;
@@ -295,9 +297,7 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     onTriggered(this, ItemVer, &TFormPimMain::ItemVerClick);
     onTriggered(this, ItemExit, &TFormPimMain::ItemExitClick);
 
-    auto* frame = new BorderlessFrame(this, sizingBorder);
-    frame->WatchEdges(PanelTop);
-    frame->WatchEdges(PanelMsgBase);
+    new BorderlessFrame(this, m_client, FrameWidth);
 
     if (!Application::MainForm())
         Application::SetMainForm(this);
@@ -311,6 +311,27 @@ TFormPimMain::~TFormPimMain()
         FormDestroy(this);
     if (FormPimMain == this)
         FormPimMain = nullptr;
+}
+
+QWidget* TFormPimMain::ClientArea() const
+{
+    return m_client;
+}
+
+// From the outer size, which a hidden window already has before its client area follows it.
+int TFormPimMain::ClientWidth() const
+{
+    return width() - 2 * FrameWidth;
+}
+
+int TFormPimMain::ClientHeight() const
+{
+    return height() - 2 * FrameWidth;
+}
+
+void TFormPimMain::SetClientSize(int width, int height)
+{
+    resize(width + 2 * FrameWidth, height + 2 * FrameWidth);
 }
 
 TColor TFormPimMain::Color() const
@@ -347,14 +368,9 @@ void TFormPimMain::FormShow(QObject* Sender)
         try {
             FormPimSet->LoadMessageFile(arguments.at(1));
         } catch (...) {
-            // Shown once the window is on the screen; start-up goes on with the list it has.
-            QTimer::singleShot(0, this, [error = std::current_exception()] {
-                try {
-                    std::rethrow_exception(error);
-                } catch (...) {
-                    Application::ShowCurrentException();
-                }
-            });
+            // Shown once the window is on the screen (start-up holds error boxes back); start-up
+            // goes on with the list it has.
+            Application::ShowCurrentException();
         }
     }
 
@@ -516,12 +532,12 @@ void TFormPimMain::ArrangeControls()
 {
     const int m = PanelMsgBase->x();
     // The bar is aligned to the top: while visible it spans the client width. Hidden, it takes
-    // the width inside the sizing frame, which for a window without a frame is the client
-    // width as well, so that hiding the bar leaves the message frame's width alone.
+    // the outer width less the sizing frame's two sides, which is the client width as well, so
+    // that hiding the bar leaves the message frame's width alone.
     if (PanelTop->isHidden())
-        PanelTop->resize(width(), PanelTop->height());
+        PanelTop->resize(width() - 2 * FrameWidth, PanelTop->height());
     else
-        PanelTop->setGeometry(0, 0, width(), PanelTop->height());
+        PanelTop->setGeometry(0, 0, ClientWidth(), PanelTop->height());
     const int barWidth = PanelTop->width();
 
     const auto place = [](TSpeedButton* button, int left, int width) {
@@ -537,20 +553,16 @@ void TFormPimMain::ArrangeControls()
     place(SpeedBtnDown, downLeft, barWidth - (startLeft + downLeft));
 
     PanelMsgBase->setGeometry(m, PanelTop->height() + m, barWidth - 2 * m - 25,
-                              height() - PanelTop->height() - 2 * m);
+                              ClientHeight() - PanelTop->height() - 2 * m);
     PanelMsg->setGeometry(2, 2, PanelMsgBase->width() - 4, PanelMsgBase->height() - 4);
 }
 
+// The path is taken whole: a cut one could name another file that happens to exist.
 void TFormPimMain::DropFile(const QString& path)
 {
-    // Cut in the path's 8-bit form; a character split by the cut is dropped whole.
-    const QByteArray bytes = QFile::encodeName(path).left(maxDroppedPathBytes);
-    QStringDecoder decoder(QStringDecoder::System);
-    const QString cut = decoder.decode(bytes);
-
     if (SpeedBtnStartStop->Caption() == stopCaption)
         SpeedBtnStartStopClic(this);
-    FormPimSet->LoadMessageFile(cut);
+    FormPimSet->LoadMessageFile(path);
     SpeedBtnResetClick(this);
     SpeedBtnStartStopClic(this);
 }
@@ -562,15 +574,29 @@ bool TFormPimMain::event(QEvent* event)
     return QWidget::event(event);
 }
 
+// The client area paints nothing of its own: the window's colour shows through it. The frame is
+// a raised window edge (a light and a lighter line top and left, a dark and a darker one bottom
+// and right) with the window's colour inside it.
 void TFormPimMain::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), ColorToRGB(m_color));
+    const auto edge = [&](QRect r, TColor topLeft, TColor bottomRight) {
+        painter.setPen(ColorToRGB(topLeft));
+        painter.drawLine(r.left(), r.top(), r.right() - 1, r.top());
+        painter.drawLine(r.left(), r.top(), r.left(), r.bottom() - 1);
+        painter.setPen(ColorToRGB(bottomRight));
+        painter.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        painter.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    };
+    edge(rect(), systemColor(22), systemColor(21)); // 3-D light, 3-D dark shadow
+    edge(rect().adjusted(1, 1, -1, -1), systemColor(20), systemColor(16)); // highlight, shadow
 }
 
 void TFormPimMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_client->setGeometry(rect().adjusted(FrameWidth, FrameWidth, -FrameWidth, -FrameWidth));
     FormResize(this);
 }
 
@@ -579,14 +605,32 @@ void TFormPimMain::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Only the first showing starts the window up; re-showing it (after a change of its flags,
     // a restore from the taskbar) does not.
-    if (!m_shown) {
-        m_shown = true;
-        FormShow(this);
+    if (m_shown)
+        return;
+    // An error box would run a nested event loop in the middle of FormShow, before the window
+    // is on the screen, and a close request taken there would hide a window that is still
+    // being shown. Both wait until FormShow has returned; the close goes first.
+    const Application::DeferredErrorBoxes deferred;
+    m_shown = true;
+    {
+        const QScopedValueRollback inFormShow(m_inFormShow, true);
+        Application::Guard([this] { FormShow(this); });
+    }
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
     }
 }
 
 void TFormPimMain::closeEvent(QCloseEvent* event)
 {
+    // Before the window is shown, or while it is being shown, a close waits (above).
+    if (!m_shown || m_inFormShow) {
+        m_closeRequested = true;
+        event->ignore();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(this, canClose);
     if (canClose)
@@ -595,8 +639,8 @@ void TFormPimMain::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-// Presses, moves and releases of the left button on the window's own surface and its edges are
-// BorderlessFrame's (an event filter); what reaches the window here is left as it is.
+// Presses, moves and releases of the left button on the window's own surface and on the sizing
+// frame are BorderlessFrame's (an event filter); what reaches the window here is left as it is.
 void TFormPimMain::mousePressEvent(QMouseEvent* event)
 {
     QWidget::mousePressEvent(event);
@@ -622,8 +666,9 @@ void TFormPimMain::mouseReleaseEvent(QMouseEvent* event)
 
 void TFormPimMain::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Only the window's own surface gives the hint; the panels and buttons keep theirs.
-    if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint()))
+    // Only the window's own surface (the client area where no control lies) gives the hint;
+    // the panels and buttons keep theirs, and the sizing frame gives none.
+    if (event->button() == Qt::LeftButton && childAt(event->position().toPoint()) == m_client)
         FormDblClick(this);
     else
         QWidget::mouseDoubleClickEvent(event);

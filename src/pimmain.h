@@ -1,6 +1,7 @@
 // TFormPimMain: the main window. A borderless, resizable strip with an optional button bar on
 // top and a framed message panel below it, in which the scroll engine moves the lines of the
-// message list, paced by the scroll timer, the speed step and the pause between lines.
+// message list, paced by the scroll timer, the speed step and the pause between lines. The
+// window draws its own sizing frame around the client area that holds the controls.
 //
 // The class is split over three files: pimmain.cpp (make-up, layout, start-up and shutdown,
 // the popup menu and its window commands), pimmain_engine.cpp (the scroll engine, the reset and
@@ -33,6 +34,14 @@ public:
 
     // The start message, posted to the window itself by FormShow when ATRUN is 1.
     static constexpr int WM_START = 1025;
+
+    // The sizing frame around the client area, drawn by the window itself: the window's
+    // geometry and size are the outer ones, the controls lie in the client area.
+    static constexpr int FrameWidth = 4;
+    QWidget* ClientArea() const;
+    int ClientWidth() const;
+    int ClientHeight() const;
+    void SetClientSize(int width, int height);
 
     // The window's own background colour.
     TColor Color() const;
@@ -106,7 +115,7 @@ public:
     void ItemSetClick(QObject* Sender);
     void ItemVerClick(QObject* Sender);
     void ArrangeControls();
-    // A file dropped on the window (only the first of several; its path cut at 254 bytes).
+    // A file dropped on the window (only the first of several), loaded by its whole path.
     void DropFile(const QString& path);
 
     // Scroll engine.
@@ -176,8 +185,11 @@ private:
     // taken (pimmain_access.cpp); the end of every tick and reset calls it.
     void UpdateMsgAccessible();
     bool m_msgLineTaken = false;
+    QWidget* m_client = nullptr;
     TColor m_color = clBtnFace;
     bool m_shown = false;
+    bool m_inFormShow = false;
+    bool m_closeRequested = false;
     bool m_destroyed = false;
 };
 

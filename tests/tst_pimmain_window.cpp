@@ -9,11 +9,14 @@
 #include "dialogs/pimset.h"
 #include "pimmain.h"
 #include "platform/application.h"
+#include "platform/colors.h"
+#include "platform/errors.h"
 #include "platform/icon.h"
 #include "platform/messagebox.h"
 #include "platform/panel.h"
 #include "platform/speedbutton.h"
 #include "settings/inisettings.h"
+#include "text/cp932.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +54,39 @@ QStringList& hints()
 void collectError(const QString& message)
 {
     errors() << message;
+}
+
+// FormShow's ninth step checks the menu item of the mode: a box due before it is one shown in
+// the middle of FormShow.
+bool formShowDone()
+{
+    return FormPimMain && FormPimMain->ModeGroup->checkedAction();
+}
+
+void collectErrorWithTime(const QString& message)
+{
+    errors() << message + (formShowDone() ? " (after FormShow)" : " (during FormShow)");
+}
+
+class HideSpy : public QObject {
+public:
+    explicit HideSpy(std::function<void()> onHide) : m_onHide(std::move(onHide)) { }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_onHide();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onHide;
+};
+
+void raiseError()
+{
+    Application::Guard([] { throw PimError(QStringLiteral("読めません")); });
 }
 
 QByteArray iniText()
@@ -127,13 +164,15 @@ private:
     int m_saved = -1;
 };
 
-// The widget that gets a mouse event at a point of the window, and the point in its terms.
+// The widget that gets a mouse event at a point of the client area (negative or beyond the
+// client's size on the sizing frame), and the point in its terms.
 QPair<QWidget*, QPoint> hit(QPoint at)
 {
-    QWidget* target = FormPimMain->childAt(at);
+    const QPoint inWindow = at + QPoint(TFormPimMain::FrameWidth, TFormPimMain::FrameWidth);
+    QWidget* target = FormPimMain->childAt(inWindow);
     if (!target)
         target = FormPimMain;
-    return {target, target->mapFrom(FormPimMain, at)};
+    return {target, target->mapFrom(FormPimMain, inWindow)};
 }
 
 // Runs an action once the dialog is the modal window on the screen. Events may be processed
@@ -171,6 +210,9 @@ private Q_SLOTS:
     void layout();
     void barToggleKeepsWindowSize();
     void minimumSize();
+    void sizingFrameLooks();
+    void storedPlacementIsTheOuterRectangle_data();
+    void storedPlacementIsTheOuterRectangle();
     void menuItems();
     void startUpWithoutIni();
     void startUpFlags_data();
@@ -195,13 +237,16 @@ private Q_SLOTS:
     void dragEnter();
     void dropLoadsFirstFileOnly_data();
     void dropLoadsFirstFileOnly();
-    void droppedPathCut_data();
-    void droppedPathCut();
+    void droppedLongPath_data();
+    void droppedLongPath();
     void settingsCommandResets();
     void aboutBoxCommand();
     void closeWritesPlacement_data();
     void closeWritesPlacement();
     void closeFromOutsideClosesDialogsFirst();
+    void startUpHoldsErrorBoxesBack();
+    void closeDuringFormShow();
+    void closeWhileStartUpErrorBoxIsOpen();
 
 private:
     QTemporaryDir m_files;
@@ -250,11 +295,15 @@ void TstPimMainWindow::layout_data()
     QTest::newRow("bar hidden, 30 pixels wider")
         << 359 << 90 << false << QList<int> {3, 117, 120, 117, 237, 59, 296, 60}
         << QRect(3, 3, 328, 84) << QRect(2, 2, 324, 80);
-    // At the minimum height the frame computes to no height at all, and the panel inside it
+    // A client of 250 x 35: the frame computes to no height at all, and the panel inside it
     // to less than none; the values stand as computed.
-    QTest::newRow("minimum size") << 250 << 35 << true
-                                  << QList<int> {3, 81, 84, 81, 165, 41, 206, 41}
-                                  << QRect(3, 32, 219, 0) << QRect(2, 2, 215, -4);
+    QTest::newRow("client 250 x 35")
+        << 250 << 35 << true << QList<int> {3, 81, 84, 81, 165, 41, 206, 41} << QRect(3, 32, 219, 0)
+        << QRect(2, 2, 215, -4);
+    // The minimum outer size, 250 x 35, leaves a client of 242 x 27.
+    QTest::newRow("minimum size") << 242 << 27 << false
+                                  << QList<int> {3, 78, 81, 78, 159, 40, 199, 40}
+                                  << QRect(3, 3, 211, 21) << QRect(2, 2, 207, 17);
 }
 
 void TstPimMainWindow::layout()
@@ -269,7 +318,9 @@ void TstPimMainWindow::layout()
     WriteATRUN(0);
     WriteDISPBTN(bar ? 1 : 0);
     startUp();
-    FormPimMain->resize(width, height);
+    FormPimMain->SetClientSize(width, height);
+    QCOMPARE(FormPimMain->size(), QSize(width + 8, height + 8));
+    QCOMPARE(FormPimMain->ClientArea()->geometry(), QRect(4, 4, width, height));
 
     const TSpeedButton* order[] = {FormPimMain->SpeedBtnStartStop, FormPimMain->SpeedBtnReset,
                                    FormPimMain->SpeedBtnUp, FormPimMain->SpeedBtnDown};
@@ -286,6 +337,8 @@ void TstPimMainWindow::layout()
     QCOMPARE(FormPimMain->PanelTop->height(), bar ? 29 : 0);
     if (bar)
         QCOMPARE(FormPimMain->PanelTop->geometry(), QRect(0, 0, width, 29));
+    else
+        QCOMPARE(FormPimMain->PanelTop->width(), FormPimMain->width() - 8);
 }
 
 void TstPimMainWindow::barToggleKeepsWindowSize()
@@ -314,8 +367,77 @@ void TstPimMainWindow::minimumSize()
     WriteATRUN(0);
     startUp();
     FormPimMain->resize(100, 10);
+    // The minimum is the outer size, the sizing frame included.
     QCOMPARE(FormPimMain->size(), QSize(250, 35));
     QCOMPARE(FormPimMain->frameGeometry().size(), QSize(250, 35));
+    QCOMPARE(QSize(FormPimMain->ClientWidth(), FormPimMain->ClientHeight()), QSize(242, 27));
+}
+
+void TstPimMainWindow::sizingFrameLooks()
+{
+    WriteATRUN(0);
+    WriteDISPBTN(0);
+    startUp();
+    FormPimMain->SetColor(0x0000FF);
+    const QImage image = FormPimMain->grab().toImage();
+    QCOMPARE(image.size(), QSize(337, 98));
+    const auto at = [&](int x, int y) {
+        return image.pixel(x, y) & RGB_MASK;
+    };
+    const auto rgb = [](TColor colour) {
+        return ColorToRGB(colour).rgb() & RGB_MASK;
+    };
+    const QRgb own = rgb(0x0000FF);
+    const int right = 336, bottom = 97;
+    // A raised edge: the outer line 3-D light and 3-D dark shadow, the inner one highlight and
+    // shadow; then two pixels of the window's colour up to the client area.
+    for (const auto& [x, y] : {std::pair(0, 50), std::pair(150, 0), std::pair(0, 0)})
+        QCOMPARE(at(x, y), rgb(systemColor(22)));
+    for (const auto& [x, y] : {std::pair(right, 50), std::pair(150, bottom)})
+        QCOMPARE(at(x, y), rgb(systemColor(21)));
+    for (const auto& [x, y] : {std::pair(1, 50), std::pair(150, 1)})
+        QCOMPARE(at(x, y), rgb(systemColor(20)));
+    for (const auto& [x, y] : {std::pair(right - 1, 50), std::pair(150, bottom - 1)})
+        QCOMPARE(at(x, y), rgb(systemColor(16)));
+    for (const auto& [x, y] : {std::pair(2, 50), std::pair(3, 50), std::pair(150, 2),
+                               std::pair(right - 2, 50), std::pair(150, bottom - 3)})
+        QCOMPARE(at(x, y), own);
+    // The client's margins show the window's colour as well.
+    QCOMPARE(at(4, 50), own);
+    QCOMPARE(at(150, 4 + 89), own);
+}
+
+void TstPimMainWindow::storedPlacementIsTheOuterRectangle_data()
+{
+    QTest::addColumn<QRect>("stored"); // left, top, right, bottom as the record keeps them
+    QTest::addColumn<QSize>("client");
+    QTest::newRow("the design size") << QRect(QPoint(396, 111), QPoint(733, 209)) << QSize(329, 90);
+    QTest::newRow("wider and lower") << QRect(QPoint(10, 20), QPoint(410, 70)) << QSize(392, 42);
+}
+
+void TstPimMainWindow::storedPlacementIsTheOuterRectangle()
+{
+    QFETCH(QRect, stored);
+    QFETCH(QSize, client);
+    writeIni(QStringLiteral("[Pimmsg]\r\nATRUN=0\r\n[TFormPimMain]\r\n"
+                            "PlaceNormalPos.Left=%1\r\nPlaceNormalPos.Top=%2\r\n"
+                            "PlaceNormalPos.Right=%3\r\nPlaceNormalPos.Bottom=%4\r\n")
+                 .arg(stored.left())
+                 .arg(stored.top())
+                 .arg(stored.right())
+                 .arg(stored.bottom())
+                 .toLatin1());
+    startUp();
+    // QRect's right and bottom are inclusive, the record's are not.
+    QCOMPARE(FormPimMain->geometry(),
+             QRect(stored.left(), stored.top(), stored.right() - stored.left(),
+                   stored.bottom() - stored.top()));
+    QCOMPARE(QSize(FormPimMain->ClientWidth(), FormPimMain->ClientHeight()), client);
+    DestroyForms();
+    const QByteArray text = iniText();
+    QVERIFY2(
+        text.contains(QStringLiteral("PlaceNormalPos.Right=%1\r\n").arg(stored.right()).toLatin1()),
+        text);
 }
 
 void TstPimMainWindow::menuItems()
@@ -584,7 +706,11 @@ void TstPimMainWindow::doubleClickHint_data()
     QTest::newRow("label") << QPoint(12, 42) << 2 << false << 0;
     QTest::newRow("button bar below the buttons") << QPoint(150, 27) << 2 << false << 0;
     QTest::newRow("speed button") << QPoint(150, 14) << 2 << false << 0;
-    QTest::newRow("sizing border") << QPoint(327, 45) << 2 << false << 0;
+    QTest::newRow("left margin") << QPoint(0, 45) << 2 << false << 1;
+    QTest::newRow("bottom margin") << QPoint(150, 89) << 2 << false << 1;
+    QTest::newRow("last column of the client") << QPoint(328, 45) << 2 << false << 1;
+    QTest::newRow("sizing frame") << QPoint(330, 45) << 2 << false << 0;
+    QTest::newRow("sizing frame's corner") << QPoint(-4, -4) << 2 << false << 0;
     QTest::newRow("press before the double click") << QPoint(315, 45) << 2 << true << 1;
     // After a double click the next quick press is a first click again.
     QTest::newRow("three quick clicks") << QPoint(315, 45) << 3 << false << 1;
@@ -638,11 +764,16 @@ void TstPimMainWindow::moveByHand_data()
     const QPoint drag(40, 25);
     QTest::newRow("strip right of the frame") << QPoint(315, 45) << drag << true;
     QTest::newRow("margin between bar and frame") << QPoint(150, 30) << drag << true;
+    QTest::newRow("left margin") << QPoint(0, 45) << drag << true;
+    QTest::newRow("bottom margin") << QPoint(150, 89) << drag << true;
+    QTest::newRow("last column of the client") << QPoint(328, 45) << drag << true;
+    QTest::newRow("bottom right pixel of the client") << QPoint(328, 89) << drag << true;
     QTest::newRow("a tremble of the hand") << QPoint(315, 45) << QPoint(3, -2) << false;
     QTest::newRow("message panel") << QPoint(100, 60) << drag << false;
     QTest::newRow("message frame's bevel") << QPoint(100, 33) << drag << false;
     QTest::newRow("disabled reset button") << QPoint(150, 14) << drag << false;
     QTest::newRow("button bar") << QPoint(150, 27) << drag << false;
+    QTest::newRow("button bar's first pixel") << QPoint(0, 0) << drag << false;
 }
 
 void TstPimMainWindow::moveByHand()
@@ -667,18 +798,23 @@ void TstPimMainWindow::resizeByHand_data()
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<QPoint>("drag");
     QTest::addColumn<QRect>("change"); // of left, top, width and height
-    QTest::newRow("right edge") << QPoint(328, 45) << QPoint(40, 5) << QRect(0, 0, 40, 0);
-    QTest::newRow("left edge") << QPoint(0, 45) << QPoint(-30, 5) << QRect(-30, 0, 30, 0);
-    QTest::newRow("bottom edge of the frame's bevel")
-        << QPoint(100, 86) << QPoint(3, 20) << QRect(0, 0, 0, 20);
-    QTest::newRow("top edge on the button bar")
-        << QPoint(100, 1) << QPoint(0, -10) << QRect(0, -10, 0, 10);
+    // The sizing frame lies outside the client's 329 x 90 pixels, 4 pixels on every side.
+    QTest::newRow("right side") << QPoint(330, 45) << QPoint(40, 5) << QRect(0, 0, 40, 0);
+    QTest::newRow("right side's outer pixel")
+        << QPoint(332, 45) << QPoint(40, 5) << QRect(0, 0, 40, 0);
+    QTest::newRow("left side") << QPoint(-1, 45) << QPoint(-30, 5) << QRect(-30, 0, 30, 0);
+    QTest::newRow("bottom side") << QPoint(100, 91) << QPoint(3, 20) << QRect(0, 0, 0, 20);
+    QTest::newRow("top side") << QPoint(100, -4) << QPoint(0, -10) << QRect(0, -10, 0, 10);
     QTest::newRow("bottom right corner")
-        << QPoint(328, 89) << QPoint(20, 10) << QRect(0, 0, 20, 10);
+        << QPoint(332, 93) << QPoint(20, 10) << QRect(0, 0, 20, 10);
+    QTest::newRow("right side near the bottom corner")
+        << QPoint(331, 80) << QPoint(20, 10) << QRect(0, 0, 20, 10);
+    QTest::newRow("top side near the left corner")
+        << QPoint(5, -3) << QPoint(-10, -10) << QRect(-10, -10, 10, 10);
     QTest::newRow("not below the minimum width")
-        << QPoint(328, 45) << QPoint(-200, 0) << QRect(0, 0, 250 - 329, 0);
-    QTest::newRow("left edge stops at the minimum")
-        << QPoint(0, 45) << QPoint(200, 0) << QRect(329 - 250, 0, 250 - 329, 0);
+        << QPoint(330, 45) << QPoint(-200, 0) << QRect(0, 0, 250 - 337, 0);
+    QTest::newRow("left side stops at the minimum")
+        << QPoint(-2, 45) << QPoint(200, 0) << QRect(337 - 250, 0, 250 - 337, 0);
 }
 
 void TstPimMainWindow::resizeByHand()
@@ -697,8 +833,8 @@ void TstPimMainWindow::resizeByHand()
     QCOMPARE(QRect(after.x() - before.x(), after.y() - before.y(), after.width() - before.width(),
                    after.height() - before.height()),
              change);
-    // The layout followed the new size.
-    QCOMPARE(FormPimMain->PanelMsgBase->width(), after.width() - 31);
+    // The layout followed the new size: the frame is 31 pixels narrower than the client.
+    QCOMPARE(FormPimMain->PanelMsgBase->width(), after.width() - 8 - 31);
 }
 
 void TstPimMainWindow::contextMenuAnywhere_data()
@@ -803,37 +939,49 @@ void TstPimMainWindow::dropLoadsFirstFileOnly()
     QVERIFY(errors().isEmpty());
 }
 
-void TstPimMainWindow::droppedPathCut_data()
+void TstPimMainWindow::droppedLongPath_data()
 {
-    QTest::addColumn<QString>("tail");
-    QTest::addColumn<int>("keptBytes");
-    // The file's path is the first 254 bytes (or 253, when the 254th would split a character).
-    QTest::newRow("cut at 254 bytes") << QStringLiteral("-and-more.txt") << 254;
-    QTest::newRow("a character split by the cut") << QStringLiteral("あいう.txt") << 253;
+    // A folder and a file name below the file system's 255 bytes a name, together well past
+    // 254 bytes of path in UTF-8 and in Shift-JIS.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("kanji") << QString(60, QChar(0x6F22)) << QString(60, QChar(0x5B57)) + ".txt";
+    QTest::newRow("ascii") << QString(200, u'd') << QString(200, u'n') + ".txt";
 }
 
-void TstPimMainWindow::droppedPathCut()
+void TstPimMainWindow::droppedLongPath()
 {
-    QFETCH(QString, tail);
-    QFETCH(int, keptBytes);
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
     WriteATRUN(0);
     WriteSCRINTTIM(5000);
     startUp();
-    const QByteArray folder = QFile::encodeName(m_files.path()) + "/";
-    QVERIFY(folder.size() < 200);
-    const QByteArray kept = folder + QByteArray(keptBytes - folder.size(), 'x');
-    QFile file(QFile::decodeName(kept));
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("cut path\r\n");
-    file.close();
-    const QString dropped = QFile::decodeName(kept) + tail;
+    QVERIFY(QDir(m_files.path()).mkpath(folder));
+    const QString dropped = m_files.filePath(folder + u'/' + name);
     QVERIFY(QFile::encodeName(dropped).size() > 254);
+    QVERIFY(encodeCp932(dropped).size() > 254);
+
+    const auto writeFile = [](const QString& path, const QByteArray& line) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+        file.write(line + "\r\n");
+    };
+    writeFile(dropped, "the dropped file");
+    // Beside it, files named by the path's first 254 bytes in either encoding (the last whole
+    // character within them): what a cut path would load.
+    for (const bool sjis : {false, true}) {
+        QString prefix = dropped;
+        while ((sjis ? encodeCp932(prefix) : QFile::encodeName(prefix)).size() > 254)
+            prefix.chop(1);
+        QVERIFY(prefix.size() > m_files.path().size() + folder.size() + 1);
+        writeFile(prefix, "a file of the path's prefix");
+    }
 
     FormPimMain->DropFile(dropped);
-    QCOMPARE(FormPimSet->MessageLine(0), QByteArray("cut path"));
-    QCOMPARE(FormPimSet->EditTxtFileName->text(), QFile::decodeName(kept));
+    QCOMPARE(FormPimSet->MessageLine(0), QByteArray("the dropped file"));
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), dropped);
     QVERIFY(running());
-    file.remove();
+    QVERIFY(errors().isEmpty());
 }
 
 void TstPimMainWindow::settingsCommandResets()
@@ -904,7 +1052,8 @@ void TstPimMainWindow::closeWritesPlacement()
     QVERIFY2(text.contains("[TFormPimMain]\r\n"), text);
     QVERIFY2(text.contains("PlaceNormalPos.Left=120\r\n"), text);
     QVERIFY2(text.contains("PlaceNormalPos.Top=140\r\n"), text);
-    QVERIFY2(text.contains("PlaceNormalPos.Right=449\r\n"), text);
+    // The outer rectangle: the client's 329 pixels and the sizing frame's two sides.
+    QVERIFY2(text.contains("PlaceNormalPos.Right=457\r\n"), text);
 }
 
 void TstPimMainWindow::closeFromOutsideClosesDialogsFirst()
@@ -917,6 +1066,68 @@ void TstPimMainWindow::closeFromOutsideClosesDialogsFirst()
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(!AboutBox->isVisible());
     QVERIFY(!FormPimMain->isVisible());
+}
+
+// Work that waits in the event loop when the window is shown is delivered in the middle of
+// FormShow (the reset processes waiting events): here an error that a command raises.
+void TstPimMainWindow::startUpHoldsErrorBoxesBack()
+{
+    WriteATRUN(0);
+    Application::SetErrorSink(collectErrorWithTime);
+    CreateForms();
+    QTimer::singleShot(0, raiseError);
+    QTimer::singleShot(0, raiseError);
+    FormPimMain->show();
+    QVERIFY(formShowDone());
+    QVERIFY(errors().isEmpty());
+    QTRY_COMPARE(errors(),
+                 QStringList({"読めません (after FormShow)", "読めません (after FormShow)"}));
+}
+
+void TstPimMainWindow::closeDuringFormShow()
+{
+    WriteATRUN(0);
+    CreateForms();
+    // Whether FormShow had run whole when the close hid the window.
+    QList<bool> closedAfterFormShow;
+    HideSpy spy([&] { closedAfterFormShow << formShowDone(); });
+    FormPimMain->installEventFilter(&spy);
+    QTimer::singleShot(0, CloseMainWindow);
+    FormPimMain->show();
+    QVERIFY(formShowDone());
+    QTRY_VERIFY(!FormPimMain->isVisible());
+    QCOMPARE(closedAfterFormShow, QList<bool> {true});
+    DestroyForms();
+    QVERIFY2(iniText().contains("[TFormPimMain]\r\nPlaceFlags=0\r\n"), iniText());
+}
+
+// The real box: a request from outside closes it and then the main window.
+void TstPimMainWindow::closeWhileStartUpErrorBoxIsOpen()
+{
+    WriteATRUN(0);
+    Application::SetErrorSink(nullptr);
+    CreateForms();
+    QTimer::singleShot(0, raiseError);
+    QString box;
+    bool windowReady = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!modal)
+            return;
+        poll.stop();
+        box = modal->text();
+        windowReady = formShowDone() && FormPimMain->isVisible();
+        CloseMainWindow();
+    });
+    poll.start(0);
+    FormPimMain->show();
+    QTRY_COMPARE(box, QStringLiteral("読めません."));
+    QVERIFY(windowReady);
+    QTRY_VERIFY(!FormPimMain->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    DestroyForms();
+    QVERIFY2(iniText().contains("[TFormPimMain]\r\nPlaceFlags=0\r\n"), iniText());
 }
 
 QTEST_MAIN(TstPimMainWindow)

@@ -10,11 +10,12 @@ run_packages=(
     xvfb xauth x11-utils               # a virtual X server where no display answers
 )
 test_packages=(
-    openbox xdotool      # tests of the real window in an X server
-    desktop-file-utils   # checks the installed menu entry
+    openbox xdotool                   # tests of the real window in an X server
+    libsm-dev                         # a session manager for the end-of-session test
+    desktop-file-utils                # checks the installed menu entry
     dbus-daemon dbus-bin at-spi2-core # the buses a screen reader uses (accessibility test)
-    clang-14 libclang-rt-14-dev # fuzzing
-    clang-format git     # the lint
+    clang-14 libclang-rt-14-dev       # fuzzing
+    clang-format git                  # the lint
 )
 
 case "${1:-test}" in

@@ -163,11 +163,13 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     app.setWindowIcon(ProgramIcon());
 
-    CreateForms();
-
+    // Watched from before the forms exist: a request that comes while they are being made is
+    // taken up by the event loop, once there is a window to close.
     const UnixSignalWatcher signals([](int) { CloseMainWindow(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [](QSessionManager&) { CloseMainWindow(); });
+
+    CreateForms();
     if (qgetenv("PIMMSG_EXIT_AFTER_PAINT") == "1")
         FormPimMain->installEventFilter(new FirstPaintReport(FormPimMain));
     std::atexit(onExitFromEventLoop);

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopedValueRollback>
+#include <QStringList>
 #include <QWidget>
 #include <cstdio>
 
@@ -14,6 +16,9 @@ QString g_title;
 bool g_titleSet = false;
 QPointer<QWidget> g_mainForm;
 void (*g_errorSink)(const QString&) = nullptr;
+int g_deferring = 0;
+bool g_showingDeferred = false;
+QStringList g_deferred;
 
 QString messageOf(const std::exception& error)
 {
@@ -26,6 +31,39 @@ void printToStderr(const QString& message)
 {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+void showBox(QString message)
+{
+    if (g_errorSink) {
+        g_errorSink(message);
+        return;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        printToStderr(message);
+        return;
+    }
+    if (!message.isEmpty() && !message.endsWith(u'.') && !message.endsWith(u'。'))
+        message += u'.';
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent && g_mainForm && g_mainForm->isVisible())
+        parent = g_mainForm;
+    QMessageBox::critical(parent, Application::Title(), message);
+}
+
+// One box at a time: the next is taken only once the box before it has closed.
+void showDeferred()
+{
+    if (g_showingDeferred)
+        return;
+    const QScopedValueRollback showing(g_showingDeferred, true);
+    while (g_deferring == 0 && !g_deferred.isEmpty()) {
+        const QString message = g_deferred.takeFirst();
+        if (g_mainForm && !g_mainForm->isVisible())
+            printToStderr(message);
+        else
+            showBox(message);
+    }
 }
 
 } // namespace
@@ -96,20 +134,29 @@ void ProcessMessages()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+DeferredErrorBoxes::DeferredErrorBoxes()
+{
+    ++g_deferring;
+}
+
+DeferredErrorBoxes::~DeferredErrorBoxes()
+{
+    if (--g_deferring > 0 || g_deferred.isEmpty())
+        return;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, showDeferred, Qt::QueuedConnection);
+    else
+        showDeferred();
+}
+
 void ShowException(const std::exception& error)
 {
-    QString message = messageOf(error);
-    if (g_errorSink) {
-        g_errorSink(message);
+    const QString message = messageOf(error);
+    if (g_deferring > 0) {
+        g_deferred << message;
         return;
     }
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        printToStderr(message);
-        return;
-    }
-    if (!message.isEmpty() && !message.endsWith(u'.') && !message.endsWith(u'。'))
-        message += u'.';
-    QMessageBox::critical(QApplication::activeWindow(), Title(), message);
+    showBox(message);
 }
 
 void ShowCurrentException()

@@ -39,6 +39,18 @@ void ProcessMessages();
 void ShowException(const std::exception& error);
 void ShowCurrentException(); // inside a catch (...) block
 
+// While one of these lives, error boxes wait: ShowException keeps their messages, and once the
+// last one is gone they are shown from the event loop, one after the other. A box then due
+// after the main window has closed goes to standard error instead. Start-up uses it, so that
+// a nested event loop of a box never runs in the middle of showing the main window.
+class DeferredErrorBoxes {
+public:
+    DeferredErrorBoxes();
+    ~DeferredErrorBoxes();
+    DeferredErrorBoxes(const DeferredErrorBoxes&) = delete;
+    DeferredErrorBoxes& operator=(const DeferredErrorBoxes&) = delete;
+};
+
 // Runs a command and shows whatever it throws; returns false when it threw.
 template<typename Command> bool Guard(Command&& command)
 {

@@ -7,32 +7,41 @@
 #include <QWindow>
 #include <algorithm>
 
-BorderlessFrame::BorderlessFrame(QWidget* window, int borderWidth)
-    : QObject(window), m_window(window), m_borderWidth(borderWidth)
+namespace {
+
+// How far along the frame from a corner a press resizes both ways: a frame a few pixels wide
+// leaves too small a corner to hit.
+constexpr int cornerReach = 16;
+
+} // namespace
+
+BorderlessFrame::BorderlessFrame(QWidget* window, QWidget* client, int frameWidth)
+    : QObject(window), m_window(window), m_client(client), m_frameWidth(frameWidth)
 {
     window->setMouseTracking(true);
     window->installEventFilter(this);
-}
-
-void BorderlessFrame::WatchEdges(QWidget* child)
-{
-    child->setMouseTracking(true);
-    child->installEventFilter(this);
+    client->installEventFilter(this);
 }
 
 Qt::Edges BorderlessFrame::EdgesAt(const QPointF& globalPos) const
 {
     const QPoint at = m_window->mapFromGlobal(globalPos.toPoint());
+    const QRect outer = m_window->rect();
     Qt::Edges edges;
-    if (!m_window->rect().contains(at))
+    if (!outer.contains(at) || m_client->geometry().contains(at))
         return edges;
-    if (at.x() < m_borderWidth)
+    const int reach = std::max(m_frameWidth, cornerReach);
+    const bool nearLeft = at.x() < reach;
+    const bool nearRight = at.x() >= outer.width() - reach;
+    const bool nearTop = at.y() < reach;
+    const bool nearBottom = at.y() >= outer.height() - reach;
+    if (at.x() < m_frameWidth || (nearLeft && (nearTop || nearBottom)))
         edges |= Qt::LeftEdge;
-    if (at.x() >= m_window->width() - m_borderWidth)
+    if (at.x() >= outer.width() - m_frameWidth || (nearRight && (nearTop || nearBottom)))
         edges |= Qt::RightEdge;
-    if (at.y() < m_borderWidth)
+    if (at.y() < m_frameWidth || (nearTop && (nearLeft || nearRight)))
         edges |= Qt::TopEdge;
-    if (at.y() >= m_window->height() - m_borderWidth)
+    if (at.y() >= outer.height() - m_frameWidth || (nearBottom && (nearLeft || nearRight)))
         edges |= Qt::BottomEdge;
     return edges;
 }
@@ -59,8 +68,8 @@ bool BorderlessFrame::eventFilter(QObject* watched, QEvent* event)
             dragTo(mouse->globalPosition());
             return true;
         }
-        if (mouse->buttons() == Qt::NoButton)
-            showCursor(target, mouse->globalPosition());
+        if (mouse->buttons() == Qt::NoButton && target == m_window)
+            showCursor(mouse->globalPosition());
         return false;
     }
     case QEvent::MouseButtonRelease:
@@ -80,7 +89,8 @@ bool BorderlessFrame::press(QWidget* target, QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return false;
-    const Qt::Edges edges = EdgesAt(event->globalPosition());
+    // The client covers all but the frame: what the window itself gets is a press on the frame.
+    const Qt::Edges edges = target == m_window ? EdgesAt(event->globalPosition()) : Qt::Edges();
     if (edges) {
         QWindow* handle = m_window->windowHandle();
         if (!handle || !handle->startSystemResize(edges)) {
@@ -103,19 +113,21 @@ bool BorderlessFrame::press(QWidget* target, QMouseEvent* event)
 }
 
 // The second click of a double click comes as a double-click event, in place of its press or
-// after it; it begins no move and reaches the window, except on the sizing border.
+// after it; it begins no move and reaches the window, except on the sizing frame.
 bool BorderlessFrame::doubleClick(QWidget* target, QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !onSurface(target, event))
+    if (event->button() != Qt::LeftButton)
         return false;
-    if (m_drag == Drag::Pending)
+    if (target == m_window)
+        return bool(EdgesAt(event->globalPosition()));
+    if (onSurface(target, event) && m_drag == Drag::Pending)
         m_drag = Drag::None;
-    return bool(EdgesAt(event->globalPosition()));
+    return false;
 }
 
 bool BorderlessFrame::onSurface(QWidget* target, const QMouseEvent* event) const
 {
-    return target == m_window && !m_window->childAt(event->position().toPoint());
+    return target == m_client && !m_client->childAt(event->position().toPoint());
 }
 
 // A window system that moves the window takes it from where the pointer is now; by hand, it
@@ -152,21 +164,18 @@ void BorderlessFrame::dragTo(const QPointF& globalPos)
     m_window->setGeometry(r);
 }
 
-void BorderlessFrame::showCursor(QWidget* target, const QPointF& globalPos)
+void BorderlessFrame::showCursor(const QPointF& globalPos)
 {
     const Qt::Edges edges = EdgesAt(globalPos);
     const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
     const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
-    if (!horizontal && !vertical) {
-        if (target->testAttribute(Qt::WA_SetCursor))
-            target->unsetCursor();
+    if (!horizontal && !vertical)
         return;
-    }
     Qt::CursorShape shape = horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor;
     if (horizontal && vertical) {
         const bool falling
             = edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
         shape = falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
     }
-    target->setCursor(shape);
+    m_window->setCursor(shape);
 }

@@ -1,11 +1,12 @@
-// BorderlessFrame gives a window without a caption bar the two things the caption and the
-// sizing frame would give it: dragging with the left button from the window's own surface
-// (where no child lies) moves it, and a left press within a few pixels of its outer edges
-// resizes it. Both go through the window system's own move and resize where it offers them;
-// where it refuses (no window manager), the window follows the mouse by hand until the button
-// is released. A move begins with the first motion after the press, and the second click of
-// a double click begins none, so clicks and double clicks reach the window as the form
-// library delivers them. Over the edges the pointer shows the resize cursor.
+// BorderlessFrame gives a window without a caption bar what the caption and the sizing frame
+// would give it. The window draws a frame of a few pixels around a client widget that fills the
+// rest: a left press on that frame resizes the window, and dragging with the left button from
+// the client's own surface (where no control lies) moves it. Both go through the window
+// system's own move and resize where it offers them; where it refuses (no window manager), the
+// window follows the mouse by hand until the button is released. A move begins with the first
+// motion after the press, and the second click of a double click begins none, so clicks and
+// double clicks on the client reach the window as the form library delivers them. Over the
+// frame the pointer shows the resize cursor; near a corner the frame resizes both ways.
 #pragma once
 
 #include <QObject>
@@ -17,12 +18,11 @@ class QWidget;
 
 class BorderlessFrame : public QObject {
 public:
-    BorderlessFrame(QWidget* window, int borderWidth);
+    // The client lies inside the window, frameWidth pixels from each of its edges.
+    BorderlessFrame(QWidget* window, QWidget* client, int frameWidth);
 
-    // Children that reach the window's edges: presses on them near an edge resize as well.
-    void WatchEdges(QWidget* child);
-
-    // The edges of the window within the border width of a point in global coordinates.
+    // The edges that a press at a point in global coordinates resizes: none inside the client
+    // area or outside the window.
     Qt::Edges EdgesAt(const QPointF& globalPos) const;
 
 protected:
@@ -36,10 +36,11 @@ private:
     bool onSurface(QWidget* target, const QMouseEvent* event) const;
     void startMove(const QPointF& globalPos);
     void dragTo(const QPointF& globalPos);
-    void showCursor(QWidget* target, const QPointF& globalPos);
+    void showCursor(const QPointF& globalPos);
 
     QWidget* m_window;
-    int m_borderWidth;
+    QWidget* m_client;
+    int m_frameWidth;
     Drag m_drag = Drag::None;
     Qt::Edges m_edges;
     QPointF m_pressGlobal;
