@@ -8,6 +8,7 @@
 #include "components/mmtimer.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
+#include "pimmain_hover.h"
 #include "platform/application.h"
 #include "platform/borderless.h"
 #include "platform/errors.h"
@@ -296,6 +297,7 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     auto* frame = new BorderlessFrame(this, sizingBorder);
     frame->WatchEdges(PanelTop);
     frame->WatchEdges(PanelMsgBase);
+    Pointer = new PointerControls(this);
 
     if (!Application::MainForm())
         Application::SetMainForm(this);
@@ -304,6 +306,9 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
 
 TFormPimMain::~TFormPimMain()
 {
+    // Before the controls that it watches go.
+    delete Pointer;
+    Pointer = nullptr;
     // The window is destroyed for good: its placement is kept while every control still exists.
     if (!m_destroyed)
         FormDestroy(this);
@@ -443,6 +448,7 @@ void TFormPimMain::SpeedBtnStartStopClic(QObject* Sender)
         StopScrTimer();
         Application::SetTitle(SavedTitle);
     }
+    Pointer->Sync();
 }
 
 void TFormPimMain::ItemScrStartStopClick(QObject* Sender)
@@ -496,7 +502,8 @@ void TFormPimMain::ItemDispBtnClick(QObject* Sender)
 void TFormPimMain::ItemSetClick(QObject* Sender)
 {
     Q_UNUSED(Sender);
-    if (MMTimerScrMsg->Enabled() || TimerLineDelay->Enabled())
+    // A display held by the pointer still runs, and is reset like a running one.
+    if (MMTimerScrMsg->Enabled() || TimerLineDelay->Enabled() || Pointer->Held())
         SpeedBtnResetClick(this);
     FormPimSet->exec();
     SpeedBtnResetClick(this);
