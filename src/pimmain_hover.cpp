@@ -14,8 +14,14 @@
 
 PointerControls::PointerControls(TFormPimMain* form) : QObject(form), m_form(form)
 {
+    // The wheel is taken where it first arrives, on whichever control of the window is under
+    // the pointer; the popup menu is a window of its own and keeps its wheel.
     form->installEventFilter(this);
-    form->PanelMsg->installEventFilter(this);
+    const QList<QWidget*> controls = form->findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        if (control->window() == form)
+            control->installEventFilter(this);
+    }
     // While the menu is open the pointer is the menu's: what the display does stays as it was
     // when the menu opened, and is decided again where the pointer is when it closes. The
     // menu closes before its command runs, so the command finds the display as it is then.
@@ -49,6 +55,10 @@ void PointerControls::Sync()
 
 bool PointerControls::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Wheel) {
+        wheel(static_cast<QWheelEvent*>(event));
+        return true;
+    }
     if (watched == m_form->PanelMsg) {
         // The labels are children of the panel: moving onto them does not leave it.
         if (event->type() == QEvent::Enter)
@@ -60,9 +70,6 @@ bool PointerControls::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_form)
         return false;
     switch (event->type()) {
-    case QEvent::Wheel:
-        wheel(static_cast<QWheelEvent*>(event));
-        return true;
     case QEvent::WindowStateChange:
         // A minimised window has no panel to rest on; after a restore the next entry counts.
         if (m_form->isMinimized())
