@@ -1,16 +1,14 @@
 // The pointer on the main window: resting on the message panel holds a running display while
 // HOVERSTOP is 1 (the scroll timer's and the pause timer's ticks counted with the real timers),
-// with starts, stops, resets, the pause between lines, the popup menu, the settings dialog and
-// minimising in between; and the mouse wheel stepping the speed as the speed buttons do.
+// with starts, stops, resets, the pause between lines, the popup menu and minimising in
+// between; and the mouse wheel stepping the speed as the speed buttons do. The settings dialog
+// opened over a held display is the dialog tests' (tst_pimset_other).
 #include "pimmain_fixture.h"
 #include "pimmain_hover.h"
 
 #include <QCursor>
 #include <QEnterEvent>
 #include <QMenu>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTimer>
 #include <QWheelEvent>
 
 using namespace PimMainTesting;
@@ -106,7 +104,6 @@ private Q_SLOTS:
     void resetAndModeChangeWhileHeld();
     void popupMenuOverHeldPanel_data();
     void popupMenuOverHeldPanel();
-    void settingsDialogWhileHeld();
     void minimisedWhileHeld();
     void wheelSteps_data();
     void wheelSteps();
@@ -301,38 +298,6 @@ void TstPimMainHover::popupMenuOverHeldPanel()
     QCOMPARE(held(), closesOverPanel);
     QCOMPARE(scrollTimerOn(), !closesOverPanel);
     verifyShownRunning(true);
-}
-
-// Opening the settings dialog resets a held display as it resets a running one; the dialog's
-// speed test then runs although the pointer was on the panel when the dialog opened.
-void TstPimMainHover::settingsDialogWhileHeld()
-{
-    FormPimMain->show();
-    startInMode(0);
-    enterPanel();
-    QVERIFY(held());
-
-    bool resetWhileOpen = false, testRuns = false;
-    // Answered once the dialog is up: the reset before it processes waiting events.
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, FormPimSet, [&] {
-        if (QApplication::activeModalWidget() != FormPimSet)
-            return;
-        answer.stop();
-        resetWhileOpen = !running() && !scrollTimerOn() && !held();
-        FormPimSet->PageControl1->setCurrentWidget(FormPimSet->TabSheetSpd);
-        FormPimSet->BitBtnTestSpd->click();
-        testRuns = running() && scrollTimerOn() && !held();
-        FormPimSet->reject();
-    });
-    answer.start();
-    FormPimMain->ItemSetClick(nullptr);
-    QVERIFY(resetWhileOpen);
-    QVERIFY(testRuns);
-    verifyShownRunning(false);
-    QVERIFY(!scrollTimerOn());
-    QVERIFY(!held());
 }
 
 // A minimised window has no panel under the pointer: the display goes on, and after the

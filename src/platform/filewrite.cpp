@@ -34,8 +34,15 @@ void WriteFileReplacing(const QString& path, const QByteArray& content)
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         refuse(path, file.errorString());
-    if (file.write(content) != content.size()) {
+    if (file.write(content) != content.size() || !file.flush()) {
         const QString reason = file.errorString();
+        file.cancelWriting();
+        refuse(path, reason);
+    }
+    // The commit syncs too, but does not report a failed sync; the data must be on the disk
+    // before the rename makes it the file.
+    if (::fsync(file.handle()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         file.cancelWriting();
         refuse(path, reason);
     }

@@ -1,22 +1,30 @@
 // The settings dialog's page "その他" beyond its auto-run box: starting at login, shown from
 // the autostart entry and applied when the dialog closes, and the pause under the pointer
-// (HOVERSTOP); where the two boxes sit, and writes that fail.
+// (HOVERSTOP); where the two boxes sit, writes that fail, and the dialog opened over a display
+// that the pointer holds.
+#include "components/mmtimer.h"
 #include "dialogs/autostart.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
+#include "pimmain_hover.h"
 #include "platform/application.h"
 #include "platform/modulepath.h"
+#include "platform/panel.h"
+#include "platform/speedbutton.h"
 #include "settings/inisettings.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -58,6 +66,7 @@ private Q_SLOTS:
     void refusedWritesLoseNothing();
     void hoverStopKey_data();
     void hoverStopKey();
+    void openingResetsHeldDisplay();
 
 private:
     void showOtherPage();
@@ -265,6 +274,51 @@ void TestPimSetOther::hoverStopKey()
     QCOMPARE(ReadIniInt("Pimmsg", "HOVERSTOP", -1), checked ? 1 : 0);
     FormPimSet->BitBtnCancel->click();
     QCOMPARE(ReadIniInt("Pimmsg", "HOVERSTOP", -1), checked ? 0 : 1);
+}
+
+// Shown from the menu over a display that the pointer holds: the display still runs, so it is
+// reset first as a running one is; the speed test then runs in full view although the pointer
+// was on the panel when the dialog opened; the close leaves the display reset.
+void TestPimSetOther::openingResetsHeldDisplay()
+{
+    const auto runs = [] {
+        return FormPimMain->SpeedBtnStartStop->Caption() == QLatin1String("S&TOP");
+    };
+    const auto ticking = [] {
+        return FormPimMain->MMTimerScrMsg->Enabled() != 0;
+    };
+    WriteHOVERSTOP(1);
+    WriteSCRINTTIM(5000);
+    FormPimMain->show();
+    FormPimMain->SpeedBtnResetClick(nullptr);
+    FormPimMain->SpeedBtnStartStopClic(nullptr);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(FormPimMain->PanelMsg, &enter);
+    QVERIFY(FormPimMain->Pointer->Held());
+    QVERIFY(runs());
+    QVERIFY(!ticking());
+
+    bool resetWhileOpen = false, testRuns = false;
+    // Answered once the dialog is up: the reset before it processes waiting events.
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, FormPimSet, [&] {
+        if (QApplication::activeModalWidget() != FormPimSet)
+            return;
+        answer.stop();
+        resetWhileOpen = !runs() && !ticking() && !FormPimMain->Pointer->Held();
+        FormPimSet->PageControl1->setCurrentWidget(FormPimSet->TabSheetSpd);
+        FormPimSet->BitBtnTestSpd->click();
+        testRuns = runs() && ticking() && !FormPimMain->Pointer->Held();
+        FormPimSet->reject();
+    });
+    answer.start();
+    FormPimMain->ItemSetClick(nullptr);
+    QVERIFY(resetWhileOpen);
+    QVERIFY(testRuns);
+    QVERIFY(!runs());
+    QVERIFY(!ticking());
+    QVERIFY(!FormPimMain->Pointer->Held());
 }
 
 QTEST_MAIN(TestPimSetOther)
