@@ -8,6 +8,7 @@
 #include "components/mmtimer.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
+#include "pimmain_hover.h"
 #include "platform/accessibleticker.h"
 #include "platform/application.h"
 #include "platform/borderless.h"
@@ -298,6 +299,7 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
     onTriggered(this, ItemExit, &TFormPimMain::ItemExitClick);
 
     new BorderlessFrame(this, m_client, FrameWidth);
+    Pointer = new PointerControls(this);
 
     if (!Application::MainForm())
         Application::SetMainForm(this);
@@ -306,6 +308,9 @@ TFormPimMain::TFormPimMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::F
 
 TFormPimMain::~TFormPimMain()
 {
+    // Before the controls that it watches go.
+    delete Pointer;
+    Pointer = nullptr;
     // The window is destroyed for good: its placement is kept while every control still exists.
     if (!m_destroyed)
         FormDestroy(this);
@@ -461,6 +466,7 @@ void TFormPimMain::SpeedBtnStartStopClic(QObject* Sender)
         StopScrTimer();
         Application::SetTitle(SavedTitle);
     }
+    Pointer->Sync();
 }
 
 void TFormPimMain::ItemScrStartStopClick(QObject* Sender)
@@ -514,7 +520,8 @@ void TFormPimMain::ItemDispBtnClick(QObject* Sender)
 void TFormPimMain::ItemSetClick(QObject* Sender)
 {
     Q_UNUSED(Sender);
-    if (MMTimerScrMsg->Enabled() || TimerLineDelay->Enabled())
+    // A display held by the pointer still runs, and is reset like a running one.
+    if (MMTimerScrMsg->Enabled() || TimerLineDelay->Enabled() || Pointer->Held())
         SpeedBtnResetClick(this);
     FormPimSet->exec();
     SpeedBtnResetClick(this);

@@ -20,6 +20,7 @@
 class QAction;
 class QActionGroup;
 class QMenu;
+class PointerControls;
 class TMMTimer;
 class TPanel;
 class THSLabel;
@@ -78,6 +79,8 @@ public:
     QAction* ItemVer = nullptr;
     QAction* ItemExit = nullptr;
     QActionGroup* ModeGroup = nullptr;
+    // The pointer resting on the message panel and the mouse wheel (pimmain_hover.h).
+    PointerControls* Pointer = nullptr;
 
     // Fields of the window, the engine and the pacing.
     QString SavedTitle;

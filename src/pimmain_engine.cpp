@@ -10,6 +10,7 @@
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
 #include "dialogs/pimset.h"
+#include "pimmain_hover.h"
 #include "platform/application.h"
 #include "platform/font.h"
 #include "platform/panel.h"
@@ -160,6 +161,7 @@ void TFormPimMain::ResetScroll(bool ReloadStep)
     CheckStepBounds();
     Application::SetTitle(SavedTitle);
     UpdateMsgAccessible();
+    Pointer->Sync();
 }
 
 // The five fixed modes: the mode and its menu item, then the display restarted in it; the

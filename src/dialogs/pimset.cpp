@@ -1,6 +1,7 @@
 #include "dialogs/pimset.h"
 
 #include "components/hslabel.h"
+#include "dialogs/autostart.h"
 #include "dialogs/fontchooser.h"
 #include "dialogs/msgfile.h"
 #include "dialogs/spinedit.h"
@@ -352,6 +353,14 @@ void TFormPimSet::createOtherPage()
     CheckBoxAutoRun = place(
         new QCheckBox(QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ起動と同時にｽｸﾛｰﾙ･ﾒｯｾｰｼﾞをｽﾀｰﾄ(&A)"), TabSheetOther),
         QRect(8, 24, 385, 17));
+    // Below the given control, in the page's free space, in the same half-width style.
+    CheckBoxLoginRun
+        = place(new QCheckBox(QStringLiteral("ﾛｸﾞｲﾝ時にﾌﾟﾛｸﾞﾗﾑを起動(&L)"), TabSheetOther),
+                QRect(8, 56, 385, 17));
+    CheckBoxHoverStop
+        = place(new QCheckBox(QStringLiteral("ﾏｳｽをﾒｯｾｰｼﾞに重ねている間はｽｸﾛｰﾙを止める(&P)"),
+                              TabSheetOther),
+                QRect(8, 88, 385, 17));
 }
 
 // The default boxes act when they receive the focus, by mouse or keyboard; the test buttons
@@ -402,6 +411,9 @@ void TFormPimSet::done(int result)
 {
     bool CanClose = true;
     Application::Guard([this, &CanClose] { FormCloseQuery(this, CanClose); });
+    // The login entry is a file of its own: a refused INI write does not keep it from being
+    // applied, nor the other way round.
+    Application::Guard([this] { applyLoginRun(); });
     QDialog::done(result);
 }
 
@@ -522,6 +534,8 @@ void TFormPimSet::FormShow(QObject*)
     Panel3->SetColor(ReadCLMSGP());
     UpdateColorDefault();
     CheckBoxAutoRun->setChecked(ReadATRUN() != 0);
+    CheckBoxLoginRun->setChecked(LoginRunEnabled());
+    CheckBoxHoverStop->setChecked(ReadHOVERSTOP() == 1);
     SpinEditIntMs->SetValue(ReadSCRINTTIM());
     SpinEditIntDot->SetValue(ReadSCRINTDOT());
     SpinEditLineDelay->SetValue(ReadSCRLDELAY());
@@ -549,6 +563,16 @@ void TFormPimSet::FormCloseQuery(QObject*, bool& CanClose)
     WriteSCRINTDOT(SpinEditIntDot->Value());
     WriteSCRLDELAY(SpinEditLineDelay->Value());
     Save3DLabel(*HSLabelTemp);
+    WriteHOVERSTOP(CheckBoxHoverStop->isChecked() ? 1 : 0);
+}
+
+// Like the other choice of its page, taken when the dialog closes. The entry is touched only
+// when the box differs from what the entry says, so closing the dialog rewrites nothing.
+void TFormPimSet::applyLoginRun()
+{
+    const bool on = CheckBoxLoginRun->isChecked();
+    if (on != LoginRunEnabled())
+        SetLoginRun(on);
 }
 
 bool TFormPimSet::runColorDialog(TColor& color)

@@ -104,8 +104,11 @@ public:
     TPanel* Panel3 = nullptr;
     QCheckBox* CheckBoxDefault = nullptr;
 
-    // Page 5: other.
+    // Page 5: other. Starting at login is kept in the desktop's autostart entry, not in the INI
+    // file; the pause under the pointer is HOVERSTOP. Both are taken when the dialog closes.
     QCheckBox* CheckBoxAutoRun = nullptr;
+    QCheckBox* CheckBoxLoginRun = nullptr;
+    QCheckBox* CheckBoxHoverStop = nullptr;
 
     // Choosers, made at their first use so that start-up does not pay for them; each keeps
     // what its previous use left in it.
@@ -162,6 +165,7 @@ private:
     void chooseBackground(TPanel* swatch, void (*apply)(TColor), void (*write)(TColor));
     void testClick(QPushButton* button, void (*writePage)(TFormPimSet&), QObject* Sender);
     void writeMessageFile(const QString& path);
+    void applyLoginRun();
 
     QColorDialog* m_colorDialog = nullptr;
     TFontChooser* m_fontDialog = nullptr;

@@ -359,6 +359,15 @@ void WriteSCRRDM(std::int32_t value)
 {
     WriteIniInt(Section, "SCRRDM", value);
 }
+// 1: while the display runs, the pointer resting on the message panel holds it still.
+std::int32_t ReadHOVERSTOP()
+{
+    return ReadIniInt(Section, "HOVERSTOP", 0);
+}
+void WriteHOVERSTOP(std::int32_t value)
+{
+    WriteIniInt(Section, "HOVERSTOP", value);
+}
 
 void LoadMsgFont(TFont& font)
 {

@@ -100,6 +100,8 @@ std::int32_t ReadDISPBTN();
 void WriteDISPBTN(std::int32_t value);
 std::int32_t ReadSCRRDM();
 void WriteSCRRDM(std::int32_t value);
+std::int32_t ReadHOVERSTOP();
+void WriteHOVERSTOP(std::int32_t value);
 
 void LoadMsgFont(TFont& font);
 void SaveMsgFont(const TFont& font);
