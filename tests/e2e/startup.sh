@@ -40,4 +40,4 @@ wait_until 5 "[ \"\$(tr -d '\r' <'$INI' | grep -c -E '^(FrmStyle|DISPBTN)=0$')\"
 stop_app INT
 status=$STATUS
 [ "$status" = 0 ] || fail "exit status $status after SIGINT"
-echo "startup: ok (SIGTERM took ${elapsed_ms} ms)"
+echo "startup: ok"
