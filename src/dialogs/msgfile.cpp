@@ -256,13 +256,20 @@ void MessageLineBreaks::splitNotedRange()
     if (m_document->availableRedoSteps() != 0)
         return;
 
+    // A position of the document is the index of its raw text, which one copy gives faster
+    // than block by block when much has changed; a keystroke asks for a character or two.
     QList<int> positions;
-    for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() < to;
-         block = block.next()) {
-        const QString text = block.text();
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (isInlineBreak(text[i]))
-                positions.append(block.position() + int(i));
+    const int end = std::min(to, m_document->characterCount());
+    if (end - from < 4096) {
+        for (int position = from; position < end; ++position) {
+            if (isInlineBreak(m_document->characterAt(position)))
+                positions.append(position);
+        }
+    } else {
+        const QString raw = m_document->toRawText();
+        for (int position = from; position < std::min<qsizetype>(end, raw.size()); ++position) {
+            if (isInlineBreak(raw[position]))
+                positions.append(position);
         }
     }
     if (positions.isEmpty())

@@ -34,7 +34,7 @@ QByteArray messageFileBytes(const QTextDocument& document);
 // show in the editor; a longer line is laid out whole whenever it scrolls into view, and the
 // display reads only its first 4,096 bytes anyway.
 constexpr qint64 MaxMessageFileBytes = 4 * 1024 * 1024;
-constexpr qsizetype MaxMessageFileLineBytes = 16 * 1024;
+constexpr qsizetype MaxMessageFileLineBytes = 8 * 1024;
 
 // Reads a message file. Only a regular file is read, and never one beyond the limits above;
 // opening never waits for a writer or a device. Throws EFileError naming the file and the

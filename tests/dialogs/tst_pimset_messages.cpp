@@ -861,7 +861,7 @@ void TestPimSetMessages::refusedFileChangesNothing_data()
     QTest::newRow("one byte over the size") << "over size"
                                             << "4,194,305 バイト";
     QTest::newRow("one line one byte too long") << "long line"
-                                                << "2 行目は 16,385 バイト";
+                                                << "2 行目は 8,193 バイト";
 }
 
 // A file that is no regular file, or beyond the limits, is refused at once with a message that
