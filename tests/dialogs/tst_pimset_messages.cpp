@@ -918,10 +918,8 @@ void TestPimSetMessages::refusedFileChangesNothing()
     QCOMPARE(FormPimSet->EditTxtFileName->text(), good);
 
     delete FormPimSet;
-    FormPimSet = new TFormPimSet;
     g_errors.clear();
     WriteMSGTXFL(encodeCp932(path));
-    delete FormPimSet;
     FormPimSet = new TFormPimSet;
     QCOMPARE(g_errors.size(), 1);
     QVERIFY(g_errors.first().contains(cause));
