@@ -117,6 +117,7 @@ private Q_SLOTS:
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
     void fileAtTheLimitsLoads();
+    void saveRefusesSpecialFile();
 
 private:
     void createForms();
@@ -945,6 +946,30 @@ void TestPimSetMessages::fileAtTheLimitsLoads()
     QCOMPARE(FormPimSet->MessageLine(0), longLine.left(MaxMessageLineBytes));
     FormPimSet->BitBtnTxtFNameSav->click();
     QCOMPARE(readBytes(path), bytes);
+}
+
+// A path typed into the field that names a FIFO is no file to save to: the save is refused with
+// a message naming it, without waiting for a reader and without replacing the FIFO.
+void TestPimSetMessages::saveRefusesSpecialFile()
+{
+    const QString path = m_dir->filePath(QStringLiteral("fifo.txt"));
+    QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    createForms();
+    bool dialogRan = false;
+    TFormPimSet::FileDialogAnswer = [&](QFileDialog&) {
+        dialogRan = true;
+        return false;
+    };
+    FormPimSet->EditTxtFileName->setText(path);
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QVERIFY(!dialogRan);
+    QCOMPARE(g_errors.size(), 1);
+    QVERIFY2(g_errors.first().contains(path), qPrintable(g_errors.first()));
+    struct stat info { };
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+    QCOMPARE(ReadMSGTXFL(), QByteArray());
+    QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
 }
 
 QTEST_MAIN(TestPimSetMessages)
