@@ -254,8 +254,8 @@ int main(int argc, char** argv)
     std::printf("%-34s %8.2fus %10s   < 20us %s\n", "line at a random index, p99", read.p99Micros,
                 "", read.p99Micros < 20 ? "ok" : "MISSED");
 
-    // Files at the limits load, and the editor shows them, well within a second; files beyond
-    // them are refused at once, at next to no memory.
+    // Files at the limits load well within a second; files beyond them are refused at once, at
+    // next to no memory.
     struct Shape {
         const char* name;
         QString path;
@@ -291,13 +291,17 @@ int main(int argc, char** argv)
         shapes.push_back({"FIFO without a writer, refused", fifo, true});
     }
 
+    // The load is what start-up waits for before the main window appears; the editor's first
+    // painting comes when the settings dialog is first opened.
     std::printf("\n%-38s %9s %9s %9s   %s\n", "", "load", "shown", "peak", "target");
     for (const Shape& shape : shapes) {
         const Figures show = runMeasurement("show", shape.path, runs);
         const bool asExpected = (show.p99Micros != 0) == shape.refused;
-        const bool fast = show.medianMicros < (shape.refused ? 0.3 : 0.6);
-        std::printf("%-38s %8.3fs %8.3fs %7.1fMB   shown < %s %s\n", shape.name, show.seconds,
-                    show.medianMicros, show.peakMegabytes, shape.refused ? "0.3s" : "0.6s",
+        const bool fast = shape.refused ? show.medianMicros < 0.3
+                                        : show.seconds < 0.5 && show.medianMicros < 1.0;
+        std::printf("%-38s %8.3fs %8.3fs %7.1fMB   %s %s\n", shape.name, show.seconds,
+                    show.medianMicros, show.peakMegabytes,
+                    shape.refused ? "shown < 0.3s" : "load < 0.5s, shown < 1s",
                     asExpected && fast ? "ok"
                         : asExpected   ? "MISSED"
                                        : "WRONG RESULT");

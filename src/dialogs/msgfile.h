@@ -61,7 +61,8 @@ QString withBlockBreaks(QString text);
 // they come (typed, pasted, dropped, set), in the same undo step. CR, LF and U+2029 already
 // become block breaks; vertical tab and form feed stay, since the editor shows them inside
 // the line and a file's 0B and 0C bytes must come back unchanged. Changes made by undo and
-// redo are left as they are, so that undo steps back through what the user did.
+// redo are left as they are, so that undo steps back through what the user did. A document
+// tells where it changed only while it has a layout, as an editor's document always has.
 class MessageLineBreaks : public QObject {
 public:
     explicit MessageLineBreaks(QTextDocument* document);
