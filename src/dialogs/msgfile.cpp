@@ -167,7 +167,10 @@ QString readMessageFile(const QString& path)
         size += got;
     }
     if (size > MaxMessageFileBytes)
-        refuseLargeFile(path, size);
+        throw EFileError(
+            QStringLiteral("ファイル %1 は読み込める大きさ (%2 バイト) を超えているため"
+                           "読み込めません")
+                .arg(path, bytesText(MaxMessageFileBytes)));
     bytes.truncate(size);
 
     const auto [line, length] = firstOverlongLine(bytes);
