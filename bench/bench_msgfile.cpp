@@ -1,10 +1,12 @@
-// Loading, saving and reading a large message file through the settings dialog, next to a bare
-// QPlainTextEdit::setPlainText of the same text. Each measurement runs in a child process of its
-// own (this program, started with a mode), so that peak memory figures do not mix.
+// Loading, saving and reading a message file of the largest size the program reads, through the
+// settings dialog, next to a bare QPlainTextEdit::setPlainText of the same text; then the load
+// and the first showing of the editor for files of several shapes, at the limits and beyond
+// them. Each measurement runs in a child process of its own (this program, started with a
+// mode), so that peak memory figures do not mix.
 //
-//   bench_msgfile [runs]          generates a 20 MB Shift-JIS file of 400,000 lines and prints
-//                                 the figures beside their targets (median of [runs], default 3)
-//   bench_msgfile MODE FILE       one measurement: MODE is bare, load, save or read
+//   bench_msgfile [runs]          generates the files and prints the figures beside their
+//                                 targets (median of [runs], default 3)
+//   bench_msgfile MODE FILE       one measurement: MODE is bare, load, save, read or show
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
 #include "settings/inisettings.h"
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,7 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int LineCount = 400000;
 constexpr int ReadSamples = 200000;
 
 double seconds(Clock::time_point from, Clock::time_point to)
@@ -51,14 +53,17 @@ long peakKilobytes()
     return -1;
 }
 
-// About 20 MB: lines of 10 to 90 bytes, two thirds double-byte characters, CR LF line ends.
-QByteArray generateFile()
+// Lines of minLength to maxLength bytes, two thirds double-byte characters, CR LF line ends,
+// as many as fit in size bytes.
+QByteArray generateFile(qsizetype size, int minLength, int maxLength)
 {
     QRandomGenerator random(20240932);
     QByteArray bytes;
-    bytes.reserve(22 * 1024 * 1024);
-    for (int line = 0; line < LineCount; ++line) {
-        const int length = int(random.bounded(10, 91));
+    bytes.reserve(size + maxLength + 2);
+    for (;;) {
+        const int length = int(random.bounded(minLength, maxLength + 1));
+        if (bytes.size() + length + 2 > size)
+            break;
         for (int n = 0; n < length;) {
             if (n + 1 < length && random.bounded(3) != 0) {
                 const bool kana = random.bounded(2) == 0;
@@ -111,7 +116,26 @@ int runChild(const char* mode, const char* path)
         FormPimSet->LoadMessageFile(QString::fromLocal8Bit(path));
         const auto end = Clock::now();
         std::printf("%.4f %ld\n", seconds(start, end), peakKilobytes());
-        return FormPimSet->MessageCount() == LineCount ? 0 : 1;
+        return FormPimSet->MessageCount() > 0 ? 0 : 1;
+    }
+    if (std::strcmp(mode, "show") == 0) {
+        // The load as start-up or a drop makes it, refused or not, then the dialog's first
+        // painting with the editor on the screen.
+        const auto start = Clock::now();
+        int refused = 0;
+        try {
+            FormPimSet->LoadMessageFile(QString::fromLocal8Bit(path));
+        } catch (const std::exception&) {
+            refused = 1;
+        }
+        const auto loaded = Clock::now();
+        FormPimSet->show();
+        FormPimSet->MemoMsg->viewport()->repaint();
+        QApplication::processEvents();
+        const auto shown = Clock::now();
+        std::printf("%.4f %ld %.4f %d\n", seconds(start, loaded), peakKilobytes(),
+                    seconds(start, shown), refused);
+        return 0;
     }
     FormPimSet->LoadMessageFile(QString::fromLocal8Bit(path));
     if (std::strcmp(mode, "save") == 0) {
@@ -128,7 +152,7 @@ int runChild(const char* mode, const char* path)
         micros.reserve(ReadSamples);
         qsizetype bytes = 0;
         for (int i = 0; i < ReadSamples; ++i) {
-            const int index = int(random.bounded(LineCount));
+            const int index = int(random.bounded(FormPimSet->MessageCount()));
             const auto start = Clock::now();
             bytes += FormPimSet->MessageLine(index).size();
             micros.push_back(seconds(start, Clock::now()) * 1e6);
@@ -145,8 +169,8 @@ int runChild(const char* mode, const char* path)
 struct Figures {
     double seconds = 0;
     double peakMegabytes = 0;
-    double medianMicros = 0;
-    double p99Micros = 0;
+    double medianMicros = 0; // read: the median; show: the seconds to the editor's painting
+    double p99Micros = 0; // read: the 99th percentile; show: 1 when the file was refused
 };
 
 Figures runMeasurement(const std::string& mode, const QString& file, int runs)
@@ -183,6 +207,12 @@ Figures runMeasurement(const std::string& mode, const QString& file, int runs)
             median(&Figures::medianMicros), median(&Figures::p99Micros)};
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -194,12 +224,13 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("messages.txt"));
     {
-        const QByteArray bytes = generateFile();
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        const QByteArray bytes = generateFile(MaxMessageFileBytes, 10, 90);
+        if (!writeFile(file, bytes))
             return 1;
-        std::printf("file: %d lines, %.1f MB Shift-JIS; median of %d runs each\n\n", LineCount,
-                    bytes.size() / (1024.0 * 1024.0), runs);
+        std::printf("file: %lld lines, %.1f MB Shift-JIS (the largest size read); median of %d "
+                    "runs each\n\n",
+                    static_cast<long long>(bytes.count('\n')), bytes.size() / (1024.0 * 1024.0),
+                    runs);
     }
 
     const Figures bare = runMeasurement("bare", file, runs);
@@ -222,5 +253,58 @@ int main(int argc, char** argv)
                 read.medianMicros, "", read.medianMicros < 5 ? "ok" : "MISSED");
     std::printf("%-34s %8.2fus %10s   < 20us %s\n", "line at a random index, p99", read.p99Micros,
                 "", read.p99Micros < 20 ? "ok" : "MISSED");
+
+    // Files at the limits load well within a second; files beyond them are refused at once, at
+    // next to no memory.
+    struct Shape {
+        const char* name;
+        QString path;
+        bool refused;
+    };
+    std::vector<Shape> shapes;
+    const auto add = [&](const char* name, const QByteArray& bytes, bool refused) {
+        const QString path = dir.filePath(QString::number(shapes.size()) + QStringLiteral(".txt"));
+        if (!writeFile(path, bytes))
+            std::exit(1);
+        shapes.push_back({name, path, refused});
+    };
+    add("1 MB, lines of 10-90 bytes", generateFile(1000 * 1000, 10, 90), false);
+    add("largest size, lines of 10-90 bytes", generateFile(MaxMessageFileBytes, 10, 90), false);
+    add("largest size, every line the longest",
+        generateFile(MaxMessageFileBytes, int(MaxMessageFileLineBytes),
+                     int(MaxMessageFileLineBytes)),
+        false);
+    add("20 MB in one line, refused", QByteArray(20 * 1000 * 1000, 'x'), true);
+    add("one line one byte too long, refused",
+        QByteArray(MaxMessageFileLineBytes + 1, 'x') + "\r\n", true);
+    {
+        const QString sparse = dir.filePath(QStringLiteral("sparse.txt"));
+        QFile out(sparse);
+        if (!out.open(QIODevice::WriteOnly) || !out.resize(qint64(2) << 30))
+            return 1;
+        shapes.push_back({"2 GiB sparse file, refused", sparse, true});
+    }
+    {
+        const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
+        if (mkfifo(QFile::encodeName(fifo).constData(), 0600) != 0)
+            return 1;
+        shapes.push_back({"FIFO without a writer, refused", fifo, true});
+    }
+
+    // The load is what start-up waits for before the main window appears; the editor's first
+    // painting comes when the settings dialog is first opened.
+    std::printf("\n%-38s %9s %9s %9s   %s\n", "", "load", "shown", "peak", "target");
+    for (const Shape& shape : shapes) {
+        const Figures show = runMeasurement("show", shape.path, runs);
+        const bool asExpected = (show.p99Micros != 0) == shape.refused;
+        const bool fast = shape.refused ? show.medianMicros < 0.3
+                                        : show.seconds < 0.5 && show.medianMicros < 1.0;
+        std::printf("%-38s %8.3fs %8.3fs %7.1fMB   %s %s\n", shape.name, show.seconds,
+                    show.medianMicros, show.peakMegabytes,
+                    shape.refused ? "shown < 0.3s" : "load < 0.5s, shown < 1s",
+                    asExpected && fast ? "ok"
+                        : asExpected   ? "MISSED"
+                                       : "WRONG RESULT");
+    }
     return 0;
 }

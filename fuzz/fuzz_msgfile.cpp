@@ -2,17 +2,26 @@
 // the message editor gets them, give the lines that CR LF, LF and CR line ends cut (one line
 // end at the very end adds no line), each line's bytes unchanged up to 4,096 of them; saving
 // gives the same bytes with every line end as CR LF, and loading that again changes nothing.
+// The same bytes read as UTF-16 text typed into the editor's document: every line break,
+// line separators included, cuts a line, none stays inside one, and the characters named as
+// lost on saving are exactly those that the file gets as "?".
 #include "dialogs/msgfile.h"
 
+#include "text/cp932.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QList>
+#include <QSet>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -72,6 +81,78 @@ void checkDocument(const QTextDocument& document, const ReferenceFile& reference
     CHECK(messageLine(document, count).isEmpty());
 }
 
+// The lines of a typed text: the editor breaks at CR LF, CR, LF, the paragraph separator and
+// its frame marks, and at the line separator and next-line character too.
+QList<QString> referenceTypedLines(const QString& text)
+{
+    QList<QString> lines {QString()};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch == u'\r' || ch == u'\n' || ch == 0x2029 || ch == 0x2028 || ch == 0x0085
+            || ch == 0xFDD0 || ch == 0xFDD1) {
+            if (ch == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            lines.append(QString());
+        } else {
+            lines.last().append(text[i]);
+        }
+    }
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A layout that lays out nothing: the editor's document has a layout, without which a document
+// does not tell where it changed, and shaping text here would only slow the run down.
+class NoLayout : public QAbstractTextDocumentLayout {
+public:
+    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
+    void draw(QPainter*, const PaintContext&) override { }
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override { }
+};
+
+void checkTypedText(const QString& text)
+{
+    QTextDocument document;
+    document.setDocumentLayout(new NoLayout(&document));
+    new MessageLineBreaks(&document);
+    QTextCursor(&document).insertText(text);
+    const QString raw = document.toRawText();
+    CHECK(!raw.contains(QChar(0x2028)) && !raw.contains(QChar(0x0085)));
+
+    const QList<QString> lines = referenceTypedLines(text);
+    CHECK(messageCount(document) == lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        CHECK(messageLine(document, int(i)) == encodeCp932(lines[i]).left(MaxMessageLineBytes));
+
+    const QString fileText = messageFileText(document);
+    const QList<char32_t> lost = unencodableCp932(fileText);
+    const QSet<char32_t> lostSet(lost.cbegin(), lost.cend());
+    CHECK(lostSet.size() == lost.size());
+    QString replaced;
+    for (qsizetype i = 0; i < fileText.size(); ++i) {
+        const bool pair = fileText[i].isHighSurrogate() && i + 1 < fileText.size()
+            && fileText[i + 1].isLowSurrogate();
+        const char32_t ch = pair ? QChar::surrogateToUcs4(fileText[i], fileText[i + 1])
+                                 : char32_t(fileText[i].unicode());
+        if (lostSet.contains(ch))
+            replaced.append(u'?');
+        else
+            replaced.append(fileText.mid(i, pair ? 2 : 1));
+        if (pair)
+            ++i;
+    }
+    CHECK(unencodableCp932(replaced).isEmpty());
+    CHECK(encodeCp932(replaced) == encodeCp932(fileText));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -106,5 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reloaded.setPlainText(messageTextFromBytes(saved));
     checkDocument(reloaded, reference);
     CHECK(messageFileBytes(reloaded) == saved);
+
+    QString typed(qsizetype(size / 2), Qt::Uninitialized); // the input need not be aligned
+    std::memcpy(typed.data(), data, size_t(typed.size()) * sizeof(QChar));
+    checkTypedText(typed);
     return 0;
 }

@@ -5,8 +5,18 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QByteArray normalizeLineEnds(QByteArray bytes)
 {
@@ -33,7 +43,7 @@ QString messageTextFromBytes(QByteArray bytes)
     return decodeCp932(normalizeLineEnds(std::move(bytes)));
 }
 
-QByteArray messageFileBytes(const QTextDocument& document)
+QString messageFileText(const QTextDocument& document)
 {
     // The raw text is the blocks' text in order, each block after the first preceded by a
     // paragraph separator; a block never holds one itself. Copying it whole is much faster
@@ -52,26 +62,132 @@ QByteArray messageFileBytes(const QTextDocument& document)
             }
         }
     }
-    return encodeCp932(text);
+    return text;
 }
+
+QByteArray messageFileBytes(const QTextDocument& document)
+{
+    return encodeCp932(messageFileText(document));
+}
+
+namespace {
+
+QString bytesText(qint64 bytes)
+{
+    return QLocale(QLocale::English).toString(bytes);
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+[[noreturn]] void refuseSpecialFile(const QString& path)
+{
+    throw EFileError(
+        QStringLiteral("%1 は通常のファイルではないため、メッセージファイルとして読み込めません")
+            .arg(path));
+}
+
+[[noreturn]] void refuseLargeFile(const QString& path, qint64 size)
+{
+    throw EFileError(QStringLiteral("ファイル %1 は %2 バイトあり、読み込める大きさ (%3 バイト) "
+                                    "を超えているため読み込めません")
+                         .arg(path, bytesText(size), bytesText(MaxMessageFileBytes)));
+}
+
+// The first line longer than the limit, as its number from 1 and its length; 0 when none is.
+std::pair<qsizetype, qsizetype> firstOverlongLine(const QByteArray& bytes)
+{
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    qsizetype number = 1;
+    for (const char* line = begin; line < end; ++number) {
+        const char* stop = line;
+        while (stop < end && *stop != '\n' && *stop != '\r')
+            ++stop;
+        if (stop - line > MaxMessageFileLineBytes)
+            return {number, stop - line};
+        if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n')
+            ++stop;
+        line = stop + 1;
+    }
+    return {0, 0};
+}
+
+} // namespace
 
 QString readMessageFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray name = QFile::encodeName(path);
+    // A FIFO or a device is refused before it is opened: opening one may wait, or act.
+    struct stat info { };
+    if (::stat(name.constData(), &info) != 0)
         throw EFileError(
-            QStringLiteral("ファイル %1 を開けません: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+            QStringLiteral("ファイル %1 を開けません: %2").arg(path, systemReason(errno)));
+    if (!S_ISREG(info.st_mode))
+        refuseSpecialFile(path);
+    if (info.st_size > MaxMessageFileBytes)
+        refuseLargeFile(path, info.st_size);
+
+    // The path may name another file by now; what is read is what was opened.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         throw EFileError(
-            QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, file.errorString()));
-    file.close();
+            QStringLiteral("ファイル %1 を開けません: %2").arg(path, systemReason(errno)));
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    if (::fstat(fd, &info) != 0)
+        throw EFileError(
+            QStringLiteral("ファイル %1 を開けません: %2").arg(path, systemReason(errno)));
+    if (!S_ISREG(info.st_mode))
+        refuseSpecialFile(path);
+    if (info.st_size > MaxMessageFileBytes)
+        refuseLargeFile(path, info.st_size);
+
+    // Some files tell a size of 0 and hold more (those of /proc), and a file may grow while it
+    // is read: the reading itself stops one byte beyond the limit.
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::max<qint64>(info.st_size, 4096)) + 1);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == bytes.size()) {
+            if (size > MaxMessageFileBytes)
+                break;
+            bytes.resize(qsizetype(std::min<qint64>(2 * size, MaxMessageFileBytes + 1)));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EFileError(
+                QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, systemReason(errno)));
+        }
+        if (got == 0)
+            break;
+        size += got;
+    }
+    if (size > MaxMessageFileBytes)
+        throw EFileError(
+            QStringLiteral("ファイル %1 は読み込める大きさ (%2 バイト) を超えているため"
+                           "読み込めません")
+                .arg(path, bytesText(MaxMessageFileBytes)));
+    bytes.truncate(size);
+
+    const auto [line, length] = firstOverlongLine(bytes);
+    if (line != 0)
+        throw EFileError(
+            QStringLiteral("ファイル %1 の %2 行目は %3 バイトあり、1 行に読み込める"
+                           "長さ (%4 バイト) を超えているため読み込めません")
+                .arg(path, bytesText(line), bytesText(length), bytesText(MaxMessageFileLineBytes)));
     return messageTextFromBytes(std::move(bytes));
 }
 
 bool isExistingFile(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && !info.isDir();
 }
 
 int messageCount(const QTextDocument& document)
@@ -92,4 +208,86 @@ QByteArray messageLine(const QTextDocument& document, int index)
         bytes = encodeCp932(text);
     bytes.truncate(MaxMessageLineBytes);
     return bytes;
+}
+
+namespace {
+
+bool isInlineBreak(QChar ch)
+{
+    return ch == QChar::LineSeparator || ch == QChar(0x0085);
+}
+
+} // namespace
+
+bool hasInlineBreak(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), isInlineBreak);
+}
+
+QString withBlockBreaks(QString text)
+{
+    std::replace_if(text.begin(), text.end(), isInlineBreak, QChar(u'\n'));
+    return text;
+}
+
+MessageLineBreaks::MessageLineBreaks(QTextDocument* document)
+    : QObject(document), m_document(document)
+{
+    connect(document, &QTextDocument::contentsChange, this, &MessageLineBreaks::noteChange);
+    // The document is changed again only once its own change has ended, as any handler of
+    // an editor's text change may.
+    connect(document, &QTextDocument::contentsChanged, this, &MessageLineBreaks::splitNotedRange);
+}
+
+void MessageLineBreaks::noteChange(int position, int, int added)
+{
+    if (m_splitting || added == 0)
+        return;
+    m_from = m_from < 0 ? position : std::min(m_from, position);
+    m_to = std::max(m_to, position + added);
+}
+
+void MessageLineBreaks::splitNotedRange()
+{
+    if (m_splitting || m_from < 0)
+        return;
+    const int from = m_from;
+    const int to = m_to;
+    m_from = m_to = -1;
+    // A new edit empties the redo stack; undo and redo leave steps to redo, except a redo of
+    // the last step, which brings back a state that was split already.
+    if (m_document->availableRedoSteps() != 0)
+        return;
+
+    // A position of the document is the index of its raw text, which one copy gives faster
+    // than block by block when much has changed; a keystroke asks for a character or two.
+    QList<int> positions;
+    const int end = std::min(to, m_document->characterCount());
+    if (end - from < 4096) {
+        for (int position = from; position < end; ++position) {
+            if (isInlineBreak(m_document->characterAt(position)))
+                positions.append(position);
+        }
+    } else {
+        const QString raw = m_document->toRawText();
+        for (int position = from; position < std::min<qsizetype>(end, raw.size()); ++position) {
+            if (isInlineBreak(raw[position]))
+                positions.append(position);
+        }
+    }
+    if (positions.isEmpty())
+        return;
+
+    m_splitting = true;
+    const auto done = qScopeGuard([this] { m_splitting = false; });
+    QTextCursor cursor(m_document);
+    cursor.joinPreviousEditBlock();
+    // From the end, so that each replacement leaves the positions before it where they are.
+    for (auto it = positions.crbegin(); it != positions.crend(); ++it) {
+        cursor.setPosition(*it);
+        cursor.setPosition(*it + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.insertBlock();
+    }
+    cursor.endEditBlock();
 }

@@ -1,6 +1,6 @@
 // The message list and its text file, without a widget: reading a file's Shift-JIS bytes as
-// the editor's text, the editor's text as the file's bytes, and the list's count and lines
-// over the editor's document.
+// the editor's text, the editor's text as the file's bytes, the list's count and lines over the
+// editor's document, and keeping every line of that document a block of its own.
 //
 // The editor holds the file's text with every line end as "\n", a final line end included, so
 // that a file loaded and saved unedited comes back byte for byte except that its line ends are
@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QObject>
 #include <QString>
 
 class QTextDocument;
@@ -22,14 +24,55 @@ QByteArray normalizeLineEnds(QByteArray bytes);
 // The editor's text for the file's bytes: line ends as "\n", decoded without loss.
 QString messageTextFromBytes(QByteArray bytes);
 
+// The file's text for the editor's document: its lines separated by CR LF, not yet encoded.
+QString messageFileText(const QTextDocument& document);
+
 // The file's bytes for the editor's document: its lines, encoded, separated by CR LF.
 QByteArray messageFileBytes(const QTextDocument& document);
 
-// Reads a message file. Throws EFileError naming the file when it cannot be read.
+// What a message file may hold. A larger file would take seconds and hundreds of megabytes to
+// show in the editor; a longer line is laid out whole whenever it scrolls into view, and the
+// display reads only its first 4,096 bytes anyway.
+constexpr qint64 MaxMessageFileBytes = 4 * 1024 * 1024;
+constexpr qsizetype MaxMessageFileLineBytes = 8 * 1024;
+
+// Reads a message file. Only a regular file is read, and never one beyond the limits above;
+// opening never waits for a writer or a device. Throws EFileError naming the file and the
+// cause (the system's reason, or the limit) when it is refused or cannot be read.
 QString readMessageFile(const QString& path);
 
-// An existing file here is a path that names a file: not a folder, not an empty path.
+// An existing file here is a path that names something other than a folder: a regular file,
+// or a special file that a load then refuses with a message.
 bool isExistingFile(const QString& path);
 
 int messageCount(const QTextDocument& document);
 QByteArray messageLine(const QTextDocument& document, int index);
+
+// Whether the text holds a character that the editor would show as a line break inside a line,
+// which MessageLineBreaks turns into a block break.
+bool hasInlineBreak(const QString& text);
+// The text with each such character as "\n".
+QString withBlockBreaks(QString text);
+
+// Keeps one line of the document one block, so that what the editor shows as a line is one
+// message and one line of the file. A line separator U+2028 (what Shift+Enter inserts, and
+// what pasted text may hold), which the editor shows as a line break inside a block, and a
+// next-line character U+0085 become block breaks as they enter the document, whichever way
+// they come (typed, pasted, dropped, set), in the same undo step. CR, LF and U+2029 already
+// become block breaks; vertical tab and form feed stay, since the editor shows them inside
+// the line and a file's 0B and 0C bytes must come back unchanged. Changes made by undo and
+// redo are left as they are, so that undo steps back through what the user did. A document
+// tells where it changed only while it has a layout, as an editor's document always has.
+class MessageLineBreaks : public QObject {
+public:
+    explicit MessageLineBreaks(QTextDocument* document);
+
+private:
+    void noteChange(int position, int removed, int added);
+    void splitNotedRange();
+
+    QTextDocument* m_document;
+    int m_from = -1; // the range that entered since the last split, or -1
+    int m_to = -1;
+    bool m_splitting = false;
+};

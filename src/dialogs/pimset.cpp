@@ -22,15 +22,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSet>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QThread>
 
@@ -41,6 +45,7 @@ TFormPimSet* FormPimSet = nullptr;
 std::function<bool(TColor& color)> TFormPimSet::ColorDialogAnswer;
 std::function<bool(TFont& font)> TFormPimSet::FontDialogAnswer;
 std::function<bool(QFileDialog& dialog)> TFormPimSet::FileDialogAnswer;
+std::function<bool(const QString& question)> TFormPimSet::LossQuestionAnswer;
 
 namespace {
 
@@ -243,6 +248,8 @@ void TFormPimSet::createMessagePage()
     MemoMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMsg->setTabChangesFocus(true);
+    new MessageLineBreaks(MemoMsg->document());
+    MemoMsg->installEventFilter(this);
     BitBtnTxtFNameSav
         = makeButton(QStringLiteral("保存(&S)..."), TabSheetMsg, QRect(407, 61, 96, 30));
 
@@ -368,6 +375,8 @@ void TFormPimSet::createOtherPage()
 // with the whole window (another application, the dialog closing) ends nothing.
 bool TFormPimSet::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == MemoMsg && event->type() == QEvent::KeyPress)
+        return memoKeyPress(*static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::FocusIn) {
         if (watched == CheckBoxDefault)
             Application::Guard([this] { CheckBoxDefaultEnter(CheckBoxDefault); });
@@ -383,6 +392,23 @@ bool TFormPimSet::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// Shift+Enter, which would put a line separator inside the line, breaks the line as Enter does,
+// and a key whose text holds a line separator inserts it as a line break: each as the one undo
+// step that the user typed.
+bool TFormPimSet::memoKeyPress(QKeyEvent& event)
+{
+    if (event.matches(QKeySequence::InsertLineSeparator)) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                        event.isAutoRepeat(), ushort(event.count()));
+        QApplication::sendEvent(MemoMsg, &enter);
+        return true;
+    }
+    if (MemoMsg->isReadOnly() || !hasInlineBreak(event.text()))
+        return false;
+    MemoMsg->insertPlainText(withBlockBreaks(event.text()));
+    return true;
 }
 
 void TFormPimSet::showEvent(QShowEvent* event)
@@ -439,11 +465,12 @@ void TFormPimSet::LoadMessageFile(const QString& path)
         return;
     }
     // Kept as a full path, so that a save makes it the start-up file wherever the program
-    // is started from.
+    // is started from. The field shows it only once the file is read: a refused file must not
+    // become the one that the save button overwrites.
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    EditTxtFileName->setText(fullPath);
     WaitCursor wait;
-    QString text = readMessageFile(fullPath);
+    const QString text = readMessageFile(fullPath);
+    EditTxtFileName->setText(fullPath);
     MemoMsg->setPlainText(text);
 }
 
@@ -483,12 +510,84 @@ void TFormPimSet::BitBtnTxtFNameRefClick(QObject*)
         LoadMessageFile(chosen.first());
 }
 
+// The question names each character once, with its code, a few of them in full.
+bool TFormPimSet::confirmLoss(const QList<char32_t>& lost)
+{
+    constexpr int Shown = 6;
+    QString list;
+    for (qsizetype i = 0; i < std::min<qsizetype>(lost.size(), Shown); ++i) {
+        const char32_t ch = lost[i];
+        list += QStringLiteral("  U+%1").arg(
+            QString::number(uint(ch), 16).toUpper().rightJustified(4, u'0'));
+        const QChar::Category category = QChar::category(ch);
+        if (QChar::isPrint(ch) && category != QChar::Mark_NonSpacing
+            && category != QChar::Mark_Enclosing)
+            list += QStringLiteral(" 「%1」").arg(QString::fromUcs4(&ch, 1));
+        list += QLatin1Char('\n');
+    }
+    if (lost.size() > Shown)
+        list += QStringLiteral("  ほか %1 文字\n").arg(lost.size() - Shown);
+    const QString question
+        = QStringLiteral("次の文字はシフトJISで表せません。保存すると、ファイルとエディタの"
+                         "これらの文字はすべて「?」になります。\n\n%1\nこのまま保存しますか?")
+              .arg(list);
+    if (LossQuestionAnswer)
+        return LossQuestionAnswer(question);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("確認"), question, QMessageBox::NoButton,
+                    this);
+    QPushButton* save = box.addButton(QStringLiteral("保存(&S)"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == save;
+}
+
+// After a save that wrote them as "?", the editor shows them so too, in one undo step: the
+// list, the display and the file then hold the same text.
+void TFormPimSet::replaceInEditor(const QList<char32_t>& lost)
+{
+    const QSet<char32_t> lostSet(lost.cbegin(), lost.cend());
+    QTextDocument* document = MemoMsg->document();
+    QList<std::pair<int, int>> spans; // position, length in UTF-16 units
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const bool pair
+                = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+            const char32_t ch
+                = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : char32_t(text[i].unicode());
+            if (lostSet.contains(ch))
+                spans.append({block.position() + int(i), pair ? 2 : 1});
+            if (pair)
+                ++i;
+        }
+    }
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    for (auto it = spans.crbegin(); it != spans.crend(); ++it) {
+        cursor.setPosition(it->first);
+        cursor.setPosition(it->first + it->second, QTextCursor::KeepAnchor);
+        cursor.insertText(QStringLiteral("?"));
+    }
+    cursor.endEditBlock();
+}
+
 // The setting holds the path in Shift-JIS. A path with a character that Shift-JIS lacks would
 // come back naming another file, so it is not stored, and the user is told.
-void TFormPimSet::writeMessageFile(const QString& path)
+void TFormPimSet::writeMessageFile(const QString& path, const QString& text,
+                                   const QList<char32_t>& lost)
 {
     WaitCursor wait;
-    WriteFileReplacing(path, messageFileBytes(*MemoMsg->document()));
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile())
+        throw EFileError(
+            QStringLiteral(
+                "%1 は通常のファイルではないため、メッセージファイルとして保存できません")
+                .arg(path));
+    WriteFileReplacing(path, encodeCp932(text));
+    if (!lost.isEmpty())
+        replaceInEditor(lost);
     const QByteArray storedPath = encodeCp932(path);
     if (decodeCp932(storedPath) != path)
         throw EFileError(QStringLiteral("ファイル名 %1 はシフトJISで表せないため、"
@@ -497,11 +596,17 @@ void TFormPimSet::writeMessageFile(const QString& path)
     WriteMSGTXFL(storedPath);
 }
 
+// Characters that Shift-JIS cannot hold are never written as "?" without the user's consent:
+// the question comes before anything is chosen or written, and a cancel changes nothing.
 void TFormPimSet::BitBtnTxtFNameSavClick(QObject*)
 {
+    const QString text = messageFileText(*MemoMsg->document());
+    const QList<char32_t> lost = unencodableCp932(text);
+    if (!lost.isEmpty() && !confirmLoss(lost))
+        return;
     const QString current = EditTxtFileName->text();
     if (isExistingFile(current)) {
-        writeMessageFile(current);
+        writeMessageFile(current, text, lost);
         BitBtnTxtFNameSav->setEnabled(false);
         return;
     }
@@ -512,7 +617,7 @@ void TFormPimSet::BitBtnTxtFNameSavClick(QObject*)
     if (chosen.isEmpty())
         return;
     EditTxtFileName->setText(chosen.first());
-    writeMessageFile(chosen.first());
+    writeMessageFile(chosen.first(), text, lost);
 }
 
 void TFormPimSet::EditTxtFileNameChange(QObject*)

@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -53,6 +54,9 @@ public:
     static std::function<bool(TColor& color)> ColorDialogAnswer;
     static std::function<bool(TFont& font)> FontDialogAnswer;
     static std::function<bool(QFileDialog& dialog)> FileDialogAnswer;
+    // Answers the question that a save asks before it writes characters that Shift-JIS lacks
+    // as "?": gets the question's text, returns whether to save all the same.
+    static std::function<bool(const QString& question)> LossQuestionAnswer;
 
     // Form and pages.
     QTabWidget* PageControl1 = nullptr;
@@ -164,7 +168,10 @@ private:
     bool runFileDialog(QFileDialog& dialog);
     void chooseBackground(TPanel* swatch, void (*apply)(TColor), void (*write)(TColor));
     void testClick(QPushButton* button, void (*writePage)(TFormPimSet&), QObject* Sender);
-    void writeMessageFile(const QString& path);
+    bool memoKeyPress(QKeyEvent& event);
+    bool confirmLoss(const QList<char32_t>& lost);
+    void writeMessageFile(const QString& path, const QString& text, const QList<char32_t>& lost);
+    void replaceInEditor(const QList<char32_t>& lost);
     void applyLoginRun();
 
     QColorDialog* m_colorDialog = nullptr;

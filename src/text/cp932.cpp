@@ -1,5 +1,6 @@
 #include "text/cp932.h"
 
+#include <QSet>
 #include <QtGlobal>
 #include <array>
 #include <cerrno>
@@ -238,4 +239,31 @@ QByteArray encodeCp932(const QString& text)
     }
     bytes.truncate(out - begin);
     return bytes;
+}
+
+QList<char32_t> unencodableCp932(const QString& text)
+{
+    const Tables& t = tables();
+    QList<char32_t> found;
+    QSet<char32_t> seen;
+    const auto note = [&](char32_t ch) {
+        if (!seen.contains(ch)) {
+            seen.insert(ch);
+            found.append(ch);
+        }
+    };
+    const qsizetype n = text.size();
+    const auto* in = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ch = in[i];
+        if (ch < 0x80)
+            continue;
+        if (QChar::isHighSurrogate(ch) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            note(QChar::surrogateToUcs4(ch, in[i + 1]));
+            ++i;
+        } else if (t.code[ch] == NoCode) {
+            note(ch);
+        }
+    }
+    return found;
 }

@@ -13,10 +13,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 QString decodeCp932(const QByteArray& bytes);
 QByteArray encodeCp932(const QString& text);
+
+// The characters that encodeCp932 writes as '?', each once, in the order they first occur: a
+// lone surrogate that is no escape counts as a character of its own.
+QList<char32_t> unencodableCp932(const QString& text);
 
 // Shorthand for the program's own Japanese texts, written in UTF-8 in the source.
 inline QByteArray sjis(const char* utf8)

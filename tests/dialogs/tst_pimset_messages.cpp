@@ -9,11 +9,13 @@
 #include "settings/inisettings.h"
 #include "text/cp932.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,8 +26,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cerrno>
+#include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Lines = QList<QByteArray>;
@@ -105,6 +110,14 @@ private Q_SLOTS:
     void refusedSave_data();
     void refusedSave();
     void editTakesEffectAtOnce();
+    void lineSeparatorsBecomeLineBreaks_data();
+    void lineSeparatorsBecomeLineBreaks();
+    void unstorableCharactersAskBeforeSaving_data();
+    void unstorableCharactersAskBeforeSaving();
+    void refusedFileChangesNothing_data();
+    void refusedFileChangesNothing();
+    void fileAtTheLimitsLoads();
+    void saveRefusesSpecialFile();
 
 private:
     void createForms();
@@ -123,6 +136,7 @@ void TestPimSetMessages::init()
     QFile::remove(IniFileName());
     g_errors.clear();
     TFormPimSet::FileDialogAnswer = nullptr;
+    TFormPimSet::LossQuestionAnswer = nullptr;
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
@@ -134,6 +148,7 @@ void TestPimSetMessages::cleanup()
     delete FormPimMain;
     FormPimMain = nullptr;
     TFormPimSet::FileDialogAnswer = nullptr;
+    TFormPimSet::LossQuestionAnswer = nullptr;
     QFile::remove(IniFileName());
     m_dir.reset();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -318,15 +333,17 @@ void TestPimSetMessages::pathNamingNoFile()
 void TestPimSetMessages::unreadableFile_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("no permission") << QStringLiteral("mode 000");
-    QTest::newRow("read error") << QStringLiteral("read error");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("no permission") << QStringLiteral("mode 000") << EACCES;
+    QTest::newRow("read error") << QStringLiteral("read error") << EIO;
 }
 
-// A file that exists but cannot be read ends the load with an error naming the file; the
-// editor keeps its lines and the cursor comes back.
+// A file that exists but cannot be read ends the load with an error naming the file and the
+// system's reason; the editor keeps its lines and the cursor comes back.
 void TestPimSetMessages::unreadableFile()
 {
     QFETCH(QString, how);
+    QFETCH(int, reason);
     QString path;
     if (how == QLatin1String("mode 000")) {
         if (geteuid() == 0)
@@ -344,7 +361,9 @@ void TestPimSetMessages::unreadableFile()
         FormPimSet->LoadMessageFile(path);
         QFAIL("the load did not fail");
     } catch (const EFileError& error) {
-        QVERIFY2(error.message().contains(path), qPrintable(error.message()));
+        QVERIFY2(error.message().contains(path)
+                     && error.message().contains(QString::fromLocal8Bit(std::strerror(reason))),
+                 qPrintable(error.message()));
     }
     QCOMPARE(messageList(*FormPimSet), BuiltInLines);
     QCOMPARE(QApplication::overrideCursor(), nullptr);
@@ -662,6 +681,295 @@ void TestPimSetMessages::editTakesEffectAtOnce()
     QCOMPARE(FormPimSet->MessageLine(2), sjis("三"));
     QCOMPARE(messageFileBytes(*FormPimSet->MemoMsg->document()),
              sjis("ﾙﾐｸ･ｽｸﾛｰﾙ･ﾒｯｾｰｼﾞ\r\n２行目\r\n三\r\n"));
+}
+
+void TestPimSetMessages::lineSeparatorsBecomeLineBreaks_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("interactive");
+    QTest::newRow("shift+enter") << "shift+enter" << true;
+    QTest::newRow("shift+keypad enter") << "shift+keypad enter" << true;
+    QTest::newRow("key text holding a line separator") << "key text" << true;
+    QTest::newRow("input method commit") << "input method" << true;
+    QTest::newRow("paste with a line separator") << "paste U+2028" << true;
+    QTest::newRow("paste with a next-line character") << "paste U+0085" << true;
+    QTest::newRow("set programmatically") << "set" << false;
+}
+
+// A break typed, pasted or set between AB and CD splits the line: two messages, two file
+// lines, and one undo takes the break back out.
+void TestPimSetMessages::lineSeparatorsBecomeLineBreaks()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, interactive);
+    const QString path = fixture(QStringLiteral("msg.txt"), "ABCD\r\n");
+    createForms();
+    FormPimSet->LoadMessageFile(path);
+    QPlainTextEdit* memo = FormPimSet->MemoMsg;
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(2);
+    memo->setTextCursor(cursor);
+    memo->setFocus();
+    const QString ls(QChar(0x2028));
+
+    if (how == QLatin1String("shift+enter")) {
+        QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+    } else if (how == QLatin1String("shift+keypad enter")) {
+        QTest::keyClick(memo, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
+    } else if (how == QLatin1String("key text")) {
+        QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, ls, Qt::NoModifier);
+    } else if (how == QLatin1String("input method")) {
+        QInputMethodEvent event(QString(), {});
+        event.setCommitString(ls);
+        QApplication::sendEvent(memo, &event);
+    } else if (how.startsWith(QLatin1String("paste"))) {
+        QApplication::clipboard()->setText(how.endsWith(QLatin1String("2028")) ? ls
+                                                                               : QChar(0x0085));
+        memo->paste();
+    } else {
+        memo->setPlainText(QStringLiteral("AB") + ls + QStringLiteral("CD\n"));
+    }
+
+    QCOMPARE(messageList(*FormPimSet), (Lines {"AB", "CD"}));
+    QCOMPARE(memo->document()->blockCount(), 3);
+    QVERIFY(!memo->document()->toRawText().contains(ls));
+    if (interactive) {
+        QCOMPARE(memo->textCursor().blockNumber(), 1);
+        QCOMPARE(memo->textCursor().positionInBlock(), 0);
+    }
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(g_errors, QStringList());
+    QCOMPARE(readBytes(path), QByteArray("AB\r\nCD\r\n"));
+
+    if (interactive) {
+        memo->undo();
+        QCOMPARE(messageList(*FormPimSet), Lines {"ABCD"});
+        memo->redo();
+        QCOMPARE(messageList(*FormPimSet), (Lines {"AB", "CD"}));
+    }
+}
+
+void TestPimSetMessages::unstorableCharactersAskBeforeSaving_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("throughDialog");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<QByteArray>("saved");
+
+    const QString mixed = QString::fromUtf8("café 😀\nnaïve é〜\n");
+    const QStringList mixedNamed = {"U+00E9 「é」", "U+1F600 「😀」", "U+00EF 「ï」"};
+    const QByteArray mixedSaved = "caf? ?\r\nna?ve ?\x81\x60\r\n";
+    QTest::newRow("go on") << mixed << false << true << mixedNamed << mixedSaved;
+    QTest::newRow("cancel") << mixed << false << false << mixedNamed << QByteArray();
+    QTest::newRow("go on, through the save dialog")
+        << mixed << true << true << mixedNamed << mixedSaved;
+    QTest::newRow("cancel, before the save dialog")
+        << mixed << true << false << mixedNamed << QByteArray();
+    QTest::newRow("a combining mark is named by its code only")
+        << QString::fromUtf8("e\xCC\x81\n") << false << true << QStringList {"U+0301\n"}
+        << QByteArray("e?\r\n");
+    QTest::newRow("many characters, a few shown")
+        << QString::fromUtf8("àáâãäåæçèéêë\n") << false << true
+        << QStringList {"U+00E0 「à」", "U+00E5 「å」", "ほか 6 文字"}
+        << QByteArray("????????????\r\n");
+    QTest::newRow("best-fit forms ask nothing") << QString::fromUtf8("〜¥\n") << false << true
+                                                << QStringList {} << QByteArray("\x81\x60\\\r\n");
+}
+
+// Characters that Shift-JIS lacks are named, each once, before anything is written. A cancel
+// writes nothing and leaves the editor and the path field alone; going on writes them as "?",
+// and the editor then shows what the file holds. The list the display reads agrees with the
+// file throughout.
+void TestPimSetMessages::unstorableCharactersAskBeforeSaving()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, throughDialog);
+    QFETCH(bool, answer);
+    QFETCH(QStringList, named);
+    QFETCH(QByteArray, saved);
+    const QByteArray oldContent("old\r\n");
+    const QString path = throughDialog ? m_dir->filePath(QStringLiteral("new.txt"))
+                                       : fixture(QStringLiteral("msg.txt"), oldContent);
+    createForms();
+    if (!throughDialog)
+        FormPimSet->LoadMessageFile(path);
+    const QString pathField = FormPimSet->EditTxtFileName->text();
+    FormPimSet->MemoMsg->setPlainText(text);
+    const Lines shown = messageList(*FormPimSet);
+
+    QStringList questions;
+    TFormPimSet::LossQuestionAnswer = [&](const QString& question) {
+        questions.append(question);
+        return answer;
+    };
+    bool dialogRan = false;
+    TFormPimSet::FileDialogAnswer = [&](QFileDialog& dialog) {
+        dialogRan = true;
+        dialog.setDirectory(m_dir->path());
+        dialog.selectFile(QStringLiteral("new.txt"));
+        return true;
+    };
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(g_errors, QStringList());
+
+    QCOMPARE(questions.size(), named.isEmpty() ? 0 : 1);
+    for (const QString& part : named)
+        QVERIFY2(questions.first().count(part) == 1, qPrintable(questions.first()));
+    if (!named.isEmpty()) {
+        QVERIFY(!questions.first().contains(QLatin1String("U+301C")));
+        QCOMPARE(questions.first().count(QLatin1String("U+")),
+                 std::min<qsizetype>(6, unencodableCp932(text).size()));
+    }
+
+    if (!answer) {
+        QCOMPARE(dialogRan, false);
+        QCOMPARE(readBytes(path), throughDialog ? QByteArray() : oldContent);
+        QCOMPARE(QFileInfo::exists(path), !throughDialog);
+        QCOMPARE(FormPimSet->MemoMsg->toPlainText(), text);
+        QCOMPARE(FormPimSet->EditTxtFileName->text(), pathField);
+        QCOMPARE(ReadMSGTXFL(), QByteArray());
+        QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
+        return;
+    }
+    QCOMPARE(dialogRan, throughDialog);
+    QCOMPARE(readBytes(path), saved);
+    QCOMPARE(ReadMSGTXFL(), encodeCp932(path));
+    Lines savedLines;
+    for (const QString& line : QString::fromLatin1(saved.chopped(2)).split(QLatin1String("\r\n")))
+        savedLines.append(line.toLatin1());
+    QCOMPARE(shown, savedLines);
+    QCOMPARE(messageList(*FormPimSet), shown);
+    QCOMPARE(messageFileBytes(*FormPimSet->MemoMsg->document()), saved);
+    QCOMPARE(FormPimSet->BitBtnTxtFNameSav->isEnabled(), throughDialog);
+    if (!named.isEmpty()) {
+        FormPimSet->MemoMsg->undo();
+        QCOMPARE(FormPimSet->MemoMsg->toPlainText(), text);
+    }
+}
+
+void TestPimSetMessages::refusedFileChangesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    const QString special = QStringLiteral("通常のファイルではない");
+    QTest::newRow("fifo") << "fifo" << special;
+    QTest::newRow("character device") << "device" << special;
+    QTest::newRow("2 GiB sparse file") << "sparse"
+                                       << "2,147,483,648 バイト";
+    QTest::newRow("20 MB in one line") << "one line"
+                                       << "4,194,304 バイト";
+    QTest::newRow("one byte over the size") << "over size"
+                                            << "4,194,305 バイト";
+    QTest::newRow("one line one byte too long") << "long line"
+                                                << "2 行目は 8,193 バイト";
+}
+
+// A file that is no regular file, or beyond the limits, is refused at once with a message that
+// names it and the cause; the editor, the list and the path field stay as they were. At
+// creation the same message is shown and start-up goes on.
+void TestPimSetMessages::refusedFileChangesNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    QString path = m_dir->filePath(QStringLiteral("refused.txt"));
+    if (kind == QLatin1String("fifo")) {
+        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == QLatin1String("sparse")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(2) << 30));
+    } else if (kind == QLatin1String("one line")) {
+        fixture(QStringLiteral("refused.txt"), QByteArray(20 * 1000 * 1000, 'x'));
+    } else if (kind == QLatin1String("over size")) {
+        fixture(QStringLiteral("refused.txt"),
+                QByteArray("0123456789abcd\r\n").repeated(MaxMessageFileBytes / 16) + "x");
+    } else {
+        fixture(QStringLiteral("refused.txt"),
+                "first\r\n" + QByteArray(MaxMessageFileLineBytes + 1, 'x') + "\r\nlast");
+    }
+    const QString good = fixture(QStringLiteral("good.txt"), "good\r\n");
+    createForms();
+    FormPimSet->LoadMessageFile(good);
+    FormPimSet->MemoMsg->appendPlainText(QStringLiteral("edited"));
+    const Lines before = messageList(*FormPimSet);
+
+    try {
+        FormPimSet->LoadMessageFile(path);
+        QFAIL("the load was not refused");
+    } catch (const EFileError& error) {
+        QVERIFY2(error.message().contains(path) && error.message().contains(cause),
+                 qPrintable(error.message()));
+    }
+    QCOMPARE(messageList(*FormPimSet), before);
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), good);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+    TFormPimSet::FileDialogAnswer = [&](QFileDialog& dialog) {
+        dialog.selectFile(path);
+        return true;
+    };
+    FormPimSet->BitBtnTxtFNameRef->click();
+    QCOMPARE(g_errors.size(), 1);
+    QVERIFY2(g_errors.first().contains(path) && g_errors.first().contains(cause),
+             qPrintable(g_errors.first()));
+    QCOMPARE(messageList(*FormPimSet), before);
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), good);
+
+    delete FormPimSet;
+    g_errors.clear();
+    WriteMSGTXFL(encodeCp932(path));
+    FormPimSet = new TFormPimSet;
+    QCOMPARE(g_errors.size(), 1);
+    QVERIFY(g_errors.first().contains(cause));
+    QCOMPARE(FormPimSet->MessageCount(), 0);
+}
+
+// A file of exactly the largest size, holding a line of exactly the longest length, loads.
+void TestPimSetMessages::fileAtTheLimitsLoads()
+{
+    const QByteArray longLine(MaxMessageFileLineBytes, 'y');
+    QByteArray bytes = longLine + "\r\n";
+    const QByteArray filler("0123456789abcd\r\n");
+    while (bytes.size() + filler.size() <= MaxMessageFileBytes)
+        bytes += filler;
+    bytes += QByteArray(MaxMessageFileBytes - bytes.size(), 'z');
+    QCOMPARE(bytes.size(), MaxMessageFileBytes);
+    const QString path = fixture(QStringLiteral("limits.txt"), bytes);
+    createForms();
+    FormPimSet->LoadMessageFile(path);
+    QCOMPARE(g_errors, QStringList());
+    QCOMPARE(FormPimSet->EditTxtFileName->text(), path);
+    QCOMPARE(FormPimSet->MessageCount(), int(bytes.count("\r\n")) + 1);
+    QCOMPARE(FormPimSet->MessageLine(0), longLine.left(MaxMessageLineBytes));
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(readBytes(path), bytes);
+}
+
+// A path typed into the field that names a FIFO is no file to save to: the save is refused with
+// a message naming it, without waiting for a reader and without replacing the FIFO.
+void TestPimSetMessages::saveRefusesSpecialFile()
+{
+    const QString path = m_dir->filePath(QStringLiteral("fifo.txt"));
+    QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    createForms();
+    bool dialogRan = false;
+    TFormPimSet::FileDialogAnswer = [&](QFileDialog&) {
+        dialogRan = true;
+        return false;
+    };
+    FormPimSet->EditTxtFileName->setText(path);
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QVERIFY(!dialogRan);
+    QCOMPARE(g_errors.size(), 1);
+    QVERIFY2(g_errors.first().contains(path), qPrintable(g_errors.first()));
+    struct stat info { };
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+    QCOMPARE(ReadMSGTXFL(), QByteArray());
+    QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
 }
 
 QTEST_MAIN(TestPimSetMessages)

@@ -84,23 +84,35 @@ void TestCp932::encodeOnly_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("euro sign") << units({'a', 0x20AC, 'b'}) << QByteArray("a?b");
+    QTest::addColumn<QList<char32_t>>("lost");
+    using Lost = QList<char32_t>;
+    QTest::newRow("euro sign") << units({'a', 0x20AC, 'b'}) << QByteArray("a?b") << Lost {0x20AC};
     QTest::newRow("character beyond the bmp") << QString::fromUtf8("a\xF0\x9F\x98\x80"
                                                                    "b")
-                                              << QByteArray("a?b");
-    QTest::newRow("lone high surrogate") << units({0xD800, 'b'}) << QByteArray("?b");
+                                              << QByteArray("a?b") << Lost {0x1F600};
+    QTest::newRow("lone high surrogate")
+        << units({0xD800, 'b'}) << QByteArray("?b") << Lost {0xD800};
+    QTest::newRow("lone low surrogate that is no escape")
+        << units({0xDC00, 0xDD80}) << QByteArray("??") << Lost {0xDC00, 0xDD80};
+    QTest::newRow("each lost character named once, in order")
+        << QString::fromUtf8("é😀é\xC3\xA9ø😀") << QByteArray("??????") << Lost {0xE9, 0x1F600, 0xF8};
+    QTest::newRow("escaped bytes are not lost")
+        << units({esc(0x82), esc(0xFF), 'a'}) << QByteArray::fromHex("82ff61") << Lost {};
     QTest::newRow("wave dash as full-width tilde")
-        << units({0x301C}) << QByteArray::fromHex("8160");
-    QTest::newRow("yen sign as backslash") << units({0xA5}) << QByteArray("\\");
+        << units({0x301C}) << QByteArray::fromHex("8160") << Lost {};
+    QTest::newRow("yen sign as backslash") << units({0xA5}) << QByteArray("\\") << Lost {};
     QTest::newRow("japanese text")
-        << QString::fromUtf8("終了(&C)") << QByteArray::fromHex("8f4997b928264329");
+        << QString::fromUtf8("終了(&C)") << QByteArray::fromHex("8f4997b928264329") << Lost {};
 }
 
+// The characters named as lost are exactly those that the encoding writes as "?".
 void TestCp932::encodeOnly()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
+    QFETCH(QList<char32_t>, lost);
     QCOMPARE(encodeCp932(text), bytes);
+    QCOMPARE(unencodableCp932(text), lost);
 }
 
 void TestCp932::everyTwoByteStringRoundTrips()
