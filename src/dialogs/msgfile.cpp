@@ -55,7 +55,24 @@ QByteArray messageFileBytes(const QTextDocument& document)
     return encodeCp932(text);
 }
 
-QString readMessageFile(const QString& path)
+QString messageTextFromFile(QByteArray bytes, MessageEncoding encoding)
+{
+    if (encoding == MessageEncoding::ShiftJis)
+        return messageTextFromBytes(std::move(bytes));
+    // CR and LF never occur inside a UTF-8 sequence either.
+    return decodeMessageBytes(normalizeLineEnds(std::move(bytes)), encoding);
+}
+
+QByteArray messageFileBytes(const QTextDocument& document, MessageEncoding encoding)
+{
+    if (encoding == MessageEncoding::ShiftJis)
+        return messageFileBytes(document);
+    QString text = document.toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return encodeMessageText(text, encoding);
+}
+
+QByteArray readMessageFileBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -66,7 +83,16 @@ QString readMessageFile(const QString& path)
         throw EFileError(
             QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, file.errorString()));
     file.close();
-    return messageTextFromBytes(std::move(bytes));
+    return bytes;
+}
+
+QString readMessageFile(const QString& path, MessageEncoding* encoding)
+{
+    QByteArray bytes = readMessageFileBytes(path);
+    const MessageEncoding detected = detectMessageEncoding(bytes);
+    if (encoding)
+        *encoding = detected;
+    return messageTextFromFile(std::move(bytes), detected);
 }
 
 bool isExistingFile(const QString& path)

@@ -1,11 +1,13 @@
-// The message list and its text file, without a widget: reading a file's Shift-JIS bytes as
-// the editor's text, the editor's text as the file's bytes, and the list's count and lines
-// over the editor's document.
+// The message list and its text file, without a widget: reading a file's bytes (Shift-JIS or
+// UTF-8) as the editor's text, the editor's text as the file's bytes, and the list's count and
+// lines over the editor's document.
 //
 // The editor holds the file's text with every line end as "\n", a final line end included, so
 // that a file loaded and saved unedited comes back byte for byte except that its line ends are
 // CR LF. The count therefore leaves out the empty line after a final line end.
 #pragma once
+
+#include "text/msgencoding.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,8 +27,18 @@ QString messageTextFromBytes(QByteArray bytes);
 // The file's bytes for the editor's document: its lines, encoded, separated by CR LF.
 QByteArray messageFileBytes(const QTextDocument& document);
 
-// Reads a message file. Throws EFileError naming the file when it cannot be read.
-QString readMessageFile(const QString& path);
+// The editor's text for a file's bytes in the given encoding (see text/msgencoding.h).
+QString messageTextFromFile(QByteArray bytes, MessageEncoding encoding);
+
+// The file's bytes for the editor's document in the given encoding.
+QByteArray messageFileBytes(const QTextDocument& document, MessageEncoding encoding);
+
+// Reads a message file's bytes. Throws EFileError naming the file when it cannot be read.
+QByteArray readMessageFileBytes(const QString& path);
+
+// Reads a message file as the editor's text, in the encoding its bytes show (stored in
+// *encoding when given). Throws EFileError naming the file when it cannot be read.
+QString readMessageFile(const QString& path, MessageEncoding* encoding = nullptr);
 
 // An existing file here is a path that names a file: not a folder, not an empty path.
 bool isExistingFile(const QString& path);

@@ -3,6 +3,7 @@
 #include "components/hslabel.h"
 #include "dialogs/fontchooser.h"
 #include "dialogs/msgfile.h"
+#include "dialogs/msgfollow.h"
 #include "dialogs/spinedit.h"
 #include "pimmain.h"
 #include "platform/application.h"
@@ -178,6 +179,7 @@ TFormPimSet::TFormPimSet(QWidget* parent) : QDialog(parent)
 
     HSLabelTemp = new THSLabel(this);
     HSLabelTemp->hide();
+    MsgFollower = new MessageFollower(*this);
 
     FormCreate(this);
 }
@@ -411,7 +413,7 @@ void TFormPimSet::FormCreate(QObject*)
     if (isExistingFile(EditTxtFileName->text())) {
         // A file that cannot be read is reported; start-up goes on with an empty list.
         try {
-            MemoMsg->setPlainText(readMessageFile(EditTxtFileName->text()));
+            MsgFollower->load(EditTxtFileName->text());
         } catch (const std::exception& error) {
             Application::ShowException(error);
         }
@@ -431,8 +433,7 @@ void TFormPimSet::LoadMessageFile(const QString& path)
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     EditTxtFileName->setText(fullPath);
     WaitCursor wait;
-    QString text = readMessageFile(fullPath);
-    MemoMsg->setPlainText(text);
+    MsgFollower->load(fullPath);
 }
 
 // The scroll timer hands its ticks to the GUI thread, so the list is read only there, between
@@ -476,7 +477,9 @@ void TFormPimSet::BitBtnTxtFNameRefClick(QObject*)
 void TFormPimSet::writeMessageFile(const QString& path)
 {
     WaitCursor wait;
-    WriteFileReplacing(path, messageFileBytes(*MemoMsg->document()));
+    const QByteArray bytes = messageFileBytes(*MemoMsg->document(), MsgFollower->encoding());
+    WriteFileReplacing(path, bytes);
+    MsgFollower->saved(path, bytes);
     const QByteArray storedPath = encodeCp932(path);
     if (decodeCp932(storedPath) != path)
         throw EFileError(QStringLiteral("ファイル名 %1 はシフトJISで表せないため、"
