@@ -75,7 +75,8 @@ bool isAscii(const QByteArray& bytes)
 
 QString decodeUtf8(const QByteArray& bytes)
 {
-    if (isValidUtf8(bytes))
+    // Qt drops a leading byte order mark; one that follows the file's own mark is text.
+    if (!bytes.startsWith(Bom) && isValidUtf8(bytes))
         return QString::fromUtf8(bytes);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();

@@ -54,6 +54,8 @@ void TestMsgEncoding::detectDecodeAndWriteBack_data()
     QTest::newRow("utf-8 with a byte order mark") << Bom + utf8("あいう") << bom << u"あいう"_qs;
     QTest::newRow("byte order mark before ascii") << Bom + "abc" << bom << u"abc"_qs;
     QTest::newRow("byte order mark alone") << Bom << bom << QString();
+    QTest::newRow("a second byte order mark is text")
+        << Bom + Bom + "a" << bom << QString(QChar(char16_t(0xFEFF)) + u"a"_qs);
     // The same bytes are "cafﾃｩ" in Shift-JIS: a file valid in both stays Shift-JIS.
     QTest::newRow("utf-8 that is also valid shift-jis") << utf8("caf\xC3\xA9") << sj << u"cafﾃｩ"_qs;
     QTest::newRow("broken utf-8 without a mark is shift-jis")
