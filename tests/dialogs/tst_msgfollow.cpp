@@ -264,6 +264,9 @@ void TestMsgFollow::followsChanges()
     QVERIFY(change(sjis("三度目\r\n")));
     QTRY_COMPARE(editorText(), QStringLiteral("三度目\n"));
     QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("Shift-JIS"));
+    // The file that took the old one's place is watched itself, not only through its folder.
+    QVERIFY(writeBytes(m_path, sjis("四度目\r\n")));
+    QTRY_COMPARE(editorText(), QStringLiteral("四度目\n"));
 
     QCOMPARE(m_questions, 0);
     QCOMPARE(notices(), QStringList());
