@@ -8,6 +8,7 @@
 #include "platform/messagebox.h"
 #include "settings/inisettings.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -129,7 +130,12 @@ template<typename Box> void MessageFollower::whileBoxIsOpen(Box&& box, bool ques
 {
     m_boxOpen = true;
     {
-        const auto done = qScopeGuard([this] { m_boxOpen = false; });
+        // A load shows the hourglass; the box is answered with the ordinary pointer.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const auto done = qScopeGuard([this] {
+            QApplication::restoreOverrideCursor();
+            m_boxOpen = false;
+        });
         box();
     }
     if (!question && std::exchange(m_changedMeanwhile, false)) {
@@ -213,12 +219,14 @@ void MessageFollower::tellInvalidBytes(const QString& path, const QString& text)
     const qsizetype count = countEscapedBytes(text);
     if (count == 0)
         return;
+    // Reported as the program reports a file it cannot read, so that it waits, as those do,
+    // until the start-up is done.
     whileBoxIsOpen([&] {
-        ShowInformation(&m_form,
-                        QStringLiteral("ﾌｧｲﾙ %1 には UTF-8 として正しくないﾊﾞｲﾄが %2 個あります。"
-                                       "そのﾊﾞｲﾄは変えずに保存します。")
-                            .arg(path)
-                            .arg(count));
+        Application::ShowException(
+            EFileError(QStringLiteral("ﾌｧｲﾙ %1 には UTF-8 として正しくないﾊﾞｲﾄが %2 個あります。"
+                                      "そのﾊﾞｲﾄは変えずに保存します")
+                           .arg(path)
+                           .arg(count)));
     });
 }
 

@@ -209,14 +209,13 @@ void TestMsgFollow::brokenUtf8KeepsItsBytes()
     const QByteArray file = Bom + "一行目\xFF\r\n二\xE3\x81行目\r\n";
     FormPimSet->LoadMessageFile(fixture(file));
     QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("UTF-8 (BOM)"));
-    QCOMPARE(notices().size(), 1);
-    QVERIFY2(notices().first().contains(m_path) && notices().first().contains(u" 3 個"_qs),
-             qPrintable(notices().first()));
+    QCOMPARE(errors().size(), 1);
+    QVERIFY2(errors().first().contains(m_path) && errors().first().contains(u" 3 個"_qs),
+             qPrintable(errors().first()));
     QCOMPARE(FormPimSet->MessageLine(0), sjis("一行目") + "\xFF");
     FormPimSet->BitBtnTxtFNameSav->click();
-    QCOMPARE(errors(), QStringList());
     QCOMPARE(readBytes(m_path), file);
-    QCOMPARE(notices().size(), 1);
+    QCOMPARE(errors().size(), 1);
 }
 
 // Off by default; the check box writes MSGFOLLOW at once, and the next showing reads it.
