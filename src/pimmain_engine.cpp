@@ -223,7 +223,7 @@ void TFormPimMain::ChangeScrMode()
 void TFormPimMain::BeginMessageReload()
 {
     // A second reload before the line change keeps the line first held: that is the one shown.
-    if (!m_holdingLine) {
+    if (!m_holdingLine && FormPimSet) {
         m_heldLine = FormPimSet->MessageLine(LineIndex);
         m_holdingLine = true;
     }
