@@ -146,6 +146,11 @@ public:
     bool RandomPassEnd(bool LastLine);
     // The random generator is seeded once per run from the system; tests fix the seed.
     static void SeedRandom(std::uint32_t seed);
+    // The message list is about to be replaced by a followed file's new text: the line being
+    // shown is finished as it was, and the next line taken is the new text's first.
+    void BeginMessageReload();
+    // True once after a reload, at the line change that goes back to line 0.
+    bool TakeLineRestart();
 
     // Pacing.
     void SpeedBtnUpClick(QObject* Sender);
@@ -189,6 +194,9 @@ private:
     void UpdateMsgAccessible();
     bool m_msgLineTaken = false;
     QWidget* m_client = nullptr;
+    bool m_lineRestart = false; // a reload asks for line 0 at the next line change
+    bool m_holdingLine = false; // the line being built is read from m_heldLine
+    QByteArray m_heldLine;
     TColor m_color = clBtnFace;
     bool m_shown = false;
     bool m_inFormShow = false;

@@ -224,9 +224,32 @@ void TFormPimMain::ChangeScrMode()
         SpeedBtnStartStopClic(this);
 }
 
+void TFormPimMain::BeginMessageReload()
+{
+    // A second reload before the line change keeps the line first held: that is the one shown.
+    if (!m_holdingLine && FormPimSet) {
+        m_heldLine = FormPimSet->MessageLine(LineIndex);
+        m_holdingLine = true;
+    }
+    m_lineRestart = true;
+}
+
+// At a line change after a reload the list starts again from its first line.
+bool TFormPimMain::TakeLineRestart()
+{
+    if (!m_lineRestart)
+        return false;
+    m_lineRestart = false;
+    m_holdingLine = false;
+    m_heldLine.clear();
+    LineIndex = 0;
+    return true;
+}
+
 QByteArray TFormPimMain::ReadNextLine()
 {
     m_msgLineTaken = true;
+    TakeLineRestart();
     const int count = FormPimSet->MessageCount();
     if (count == 0)
         return {};
@@ -246,7 +269,8 @@ QByteArray TFormPimMain::ReadCurLine()
 
 QByteArray TFormPimMain::ReadNextChr()
 {
-    const CharAtResult next = CharAt(FormPimSet->MessageLine(LineIndex), BytePos);
+    const CharAtResult next
+        = CharAt(m_holdingLine ? m_heldLine : FormPimSet->MessageLine(LineIndex), BytePos);
     if (!next.chr.isEmpty()) {
         BytePos += next.length;
         ++ChrShown;
@@ -257,6 +281,7 @@ QByteArray TFormPimMain::ReadNextChr()
 void TFormPimMain::RewindLines()
 {
     const PanelEdges panel = panelEdges(PanelMsg);
+    TakeLineRestart();
     LineIndex = 0;
     LabelMsgStr->SetTop(panel.top);
     LabelMsgStr->SetLeft(panel.left);
@@ -350,7 +375,9 @@ static bool startNextLine(TFormPimMain* form)
         return true;
     if (form->RandomPassEnd(true))
         return false;
-    form->ReadNextLine();
+    // After a reload the new text's first line is next; otherwise the one after this.
+    if (!form->TakeLineRestart())
+        form->ReadNextLine();
     const QByteArray text = form->ReadCurLine();
     form->ChrCount = CountChars(text);
     form->ChrShown = 0;

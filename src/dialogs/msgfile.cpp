@@ -117,7 +117,22 @@ std::pair<qsizetype, qsizetype> firstOverlongLine(const QByteArray& bytes)
 
 } // namespace
 
-QString readMessageFile(const QString& path)
+QString messageTextFromFile(QByteArray bytes, MessageEncoding encoding)
+{
+    if (encoding == MessageEncoding::ShiftJis)
+        return messageTextFromBytes(std::move(bytes));
+    // CR and LF never occur inside a UTF-8 sequence either.
+    return decodeMessageBytes(normalizeLineEnds(std::move(bytes)), encoding);
+}
+
+QByteArray messageFileBytes(const QTextDocument& document, MessageEncoding encoding)
+{
+    if (encoding == MessageEncoding::ShiftJis)
+        return messageFileBytes(document);
+    return encodeMessageText(messageFileText(document), encoding);
+}
+
+QByteArray readMessageFileBytes(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     // A FIFO or a device is refused before it is opened: opening one may wait, or act.
@@ -179,7 +194,16 @@ QString readMessageFile(const QString& path)
             QStringLiteral("ファイル %1 の %2 行目は %3 バイトあり、1 行に読み込める"
                            "長さ (%4 バイト) を超えているため読み込めません")
                 .arg(path, bytesText(line), bytesText(length), bytesText(MaxMessageFileLineBytes)));
-    return messageTextFromBytes(std::move(bytes));
+    return bytes;
+}
+
+QString readMessageFile(const QString& path, MessageEncoding* encoding)
+{
+    QByteArray bytes = readMessageFileBytes(path);
+    const MessageEncoding detected = detectMessageEncoding(bytes);
+    if (encoding)
+        *encoding = detected;
+    return messageTextFromFile(std::move(bytes), detected);
 }
 
 bool isExistingFile(const QString& path)

@@ -1,11 +1,13 @@
-// The message list and its text file, without a widget: reading a file's Shift-JIS bytes as
-// the editor's text, the editor's text as the file's bytes, the list's count and lines over the
-// editor's document, and keeping every line of that document a block of its own.
+// The message list and its text file, without a widget: reading a file's bytes (Shift-JIS or
+// UTF-8) as the editor's text, the editor's text as the file's bytes, the list's count and lines
+// over the editor's document, and keeping every line of that document a block of its own.
 //
 // The editor holds the file's text with every line end as "\n", a final line end included, so
 // that a file loaded and saved unedited comes back byte for byte except that its line ends are
 // CR LF. The count therefore leaves out the empty line after a final line end.
 #pragma once
+
+#include "text/msgencoding.h"
 
 #include <QByteArray>
 #include <QList>
@@ -36,10 +38,20 @@ QByteArray messageFileBytes(const QTextDocument& document);
 constexpr qint64 MaxMessageFileBytes = 4 * 1024 * 1024;
 constexpr qsizetype MaxMessageFileLineBytes = 8 * 1024;
 
-// Reads a message file. Only a regular file is read, and never one beyond the limits above;
-// opening never waits for a writer or a device. Throws EFileError naming the file and the
+// The editor's text for a file's bytes in the given encoding (see text/msgencoding.h).
+QString messageTextFromFile(QByteArray bytes, MessageEncoding encoding);
+
+// The file's bytes for the editor's document in the given encoding.
+QByteArray messageFileBytes(const QTextDocument& document, MessageEncoding encoding);
+
+// Reads a message file's bytes. Only a regular file is read, and never one beyond the limits
+// above; opening never waits for a writer or a device. Throws EFileError naming the file and the
 // cause (the system's reason, or the limit) when it is refused or cannot be read.
-QString readMessageFile(const QString& path);
+QByteArray readMessageFileBytes(const QString& path);
+
+// Reads a message file as the editor's text, in the encoding its bytes show (stored in
+// *encoding when given). Throws EFileError naming the file when it cannot be read.
+QString readMessageFile(const QString& path, MessageEncoding* encoding = nullptr);
 
 // An existing file here is a path that names something other than a folder: a regular file,
 // or a special file that a load then refuses with a message.

@@ -4,6 +4,7 @@
 #include "dialogs/autostart.h"
 #include "dialogs/fontchooser.h"
 #include "dialogs/msgfile.h"
+#include "dialogs/msgfollow.h"
 #include "dialogs/spinedit.h"
 #include "pimmain.h"
 #include "platform/application.h"
@@ -184,6 +185,7 @@ TFormPimSet::TFormPimSet(QWidget* parent) : QDialog(parent)
 
     HSLabelTemp = new THSLabel(this);
     HSLabelTemp->hide();
+    MsgFollower = new MessageFollower(*this);
 
     FormCreate(this);
 }
@@ -449,7 +451,7 @@ void TFormPimSet::FormCreate(QObject*)
     if (isExistingFile(EditTxtFileName->text())) {
         // A file that cannot be read is reported; start-up goes on with an empty list.
         try {
-            MemoMsg->setPlainText(readMessageFile(EditTxtFileName->text()));
+            MsgFollower->load(EditTxtFileName->text());
         } catch (const std::exception& error) {
             Application::ShowException(error);
         }
@@ -469,9 +471,8 @@ void TFormPimSet::LoadMessageFile(const QString& path)
     // become the one that the save button overwrites.
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     WaitCursor wait;
-    const QString text = readMessageFile(fullPath);
+    MsgFollower->load(fullPath);
     EditTxtFileName->setText(fullPath);
-    MemoMsg->setPlainText(text);
 }
 
 // The scroll timer hands its ticks to the GUI thread, so the list is read only there, between
@@ -585,7 +586,9 @@ void TFormPimSet::writeMessageFile(const QString& path, const QString& text,
             QStringLiteral(
                 "%1 は通常のファイルではないため、メッセージファイルとして保存できません")
                 .arg(path));
-    WriteFileReplacing(path, encodeCp932(text));
+    const QByteArray bytes = encodeMessageText(text, MsgFollower->encoding());
+    WriteFileReplacing(path, bytes);
+    MsgFollower->saved(path, bytes);
     if (!lost.isEmpty())
         replaceInEditor(lost);
     const QByteArray storedPath = encodeCp932(path);
@@ -601,7 +604,10 @@ void TFormPimSet::writeMessageFile(const QString& path, const QString& text,
 void TFormPimSet::BitBtnTxtFNameSavClick(QObject*)
 {
     const QString text = messageFileText(*MemoMsg->document());
-    const QList<char32_t> lost = unencodableCp932(text);
+    // A UTF-8 file holds every character; only a Shift-JIS one can lose some.
+    const QList<char32_t> lost = MsgFollower->encoding() == MessageEncoding::ShiftJis
+        ? unencodableCp932(text)
+        : QList<char32_t> {};
     if (!lost.isEmpty() && !confirmLoss(lost))
         return;
     const QString current = EditTxtFileName->text();

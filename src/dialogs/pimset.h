@@ -29,6 +29,7 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QWidget;
+class MessageFollower;
 class TFontChooser;
 class THSLabel;
 class TPanel;
@@ -73,6 +74,8 @@ public:
     QPushButton* BitBtnTxtFNameRef = nullptr;
     QPlainTextEdit* MemoMsg = nullptr;
     QPushButton* BitBtnTxtFNameSav = nullptr;
+    // The file's encoding beside the path, and following the file (its box on page 5).
+    MessageFollower* MsgFollower = nullptr;
 
     // Page 2: font and 3-D lettering.
     QPushButton* BitBtnFont = nullptr;

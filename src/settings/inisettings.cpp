@@ -343,6 +343,14 @@ void WriteMSGTXFL(const QByteArray& value)
 {
     WriteIniStr(Section, "MSGTXFL", value);
 }
+std::int32_t ReadMSGFOLLOW()
+{
+    return ReadIniInt(Section, "MSGFOLLOW", 0);
+}
+void WriteMSGFOLLOW(std::int32_t value)
+{
+    WriteIniInt(Section, "MSGFOLLOW", value);
+}
 std::int32_t ReadDISPBTN()
 {
     return ReadIniInt(Section, "DISPBTN", 1);

@@ -96,6 +96,8 @@ std::int32_t ReadSCRINTTIM();
 void WriteSCRINTTIM(std::int32_t value);
 QByteArray ReadMSGTXFL(); // Shift-JIS bytes of the path
 void WriteMSGTXFL(const QByteArray& value);
+std::int32_t ReadMSGFOLLOW(); // 1: the display follows the message file when it changes
+void WriteMSGFOLLOW(std::int32_t value);
 std::int32_t ReadDISPBTN();
 void WriteDISPBTN(std::int32_t value);
 std::int32_t ReadSCRRDM();

@@ -1,0 +1,249 @@
+#include "dialogs/msgfollow.h"
+
+#include "dialogs/msgfile.h"
+#include "dialogs/pimset.h"
+#include "pimmain.h"
+#include "platform/application.h"
+#include "platform/errors.h"
+#include "platform/messagebox.h"
+#include "settings/inisettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTextDocument>
+
+std::function<bool(const QString& path)> MessageFollower::ReloadQuestionAnswer;
+
+namespace {
+
+// The label's room at the right end of the path field, wide enough for "UTF-8 (BOM)".
+constexpr int EncodingLabelWidth = 84;
+
+} // namespace
+
+MessageFollower::MessageFollower(TFormPimSet& form) : QObject(&form), m_form(form)
+{
+    // Clearly apart from the check boxes under CheckBoxAutoRun.
+    CheckBoxMsgFollow
+        = new QCheckBox(QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙが変更されたら読み直す(&W)"), form.TabSheetOther);
+    CheckBoxMsgFollow->setGeometry(8, 168, 385, 17);
+    connect(CheckBoxMsgFollow, &QCheckBox::clicked, this, [this](bool checked) {
+        setFollowing(checked);
+        Application::Guard([checked] { WriteMSGFOLLOW(checked ? 1 : 0); });
+    });
+
+    QLineEdit* edit = form.EditTxtFileName;
+    LabelMsgEncoding = new QLabel(edit);
+    QFont small = LabelMsgEncoding->font();
+    small.setPixelSize(12);
+    LabelMsgEncoding->setFont(small);
+    LabelMsgEncoding->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LabelMsgEncoding->setForegroundRole(QPalette::PlaceholderText);
+    LabelMsgEncoding->setAttribute(Qt::WA_TransparentForMouseEvents);
+    LabelMsgEncoding->setGeometry(edit->width() - EncodingLabelWidth - 6, 0, EncodingLabelWidth,
+                                  edit->height());
+    edit->setTextMargins(0, 0, EncodingLabelWidth + 4, 0);
+    setEncoding(MessageEncoding::ShiftJis);
+
+    connect(&m_watch, &MessageFileWatch::contentChanged, this, &MessageFollower::fileChanged);
+    connect(&m_watch, &MessageFileWatch::fileMissing, this, &MessageFollower::fileMissing);
+    connect(&m_watch, &MessageFileWatch::fileUnreadable, this, &MessageFollower::fileUnreadable);
+
+    CheckBoxMsgFollow->setChecked(ReadMSGFOLLOW() == 1);
+    form.installEventFilter(this);
+}
+
+MessageFollower::~MessageFollower() = default;
+
+// Every showing of the dialog fills its controls from the INI file again, this one included.
+bool MessageFollower::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_form && event->type() == QEvent::Show && !event->spontaneous()) {
+        Application::Guard([this] {
+            CheckBoxMsgFollow->setChecked(ReadMSGFOLLOW() == 1);
+            setFollowing(CheckBoxMsgFollow->isChecked());
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MessageFollower::load(const QString& path)
+{
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    QByteArray content = readMessageFileBytes(fullPath);
+    const MessageEncoding encoding = detectMessageEncoding(content);
+    const QString text = messageTextFromFile(content, encoding);
+    m_form.MemoMsg->setPlainText(text);
+    m_form.MemoMsg->document()->setModified(false);
+    m_path = fullPath;
+    m_content = std::move(content);
+    setEncoding(encoding);
+    m_watch.stop();
+    setFollowing(CheckBoxMsgFollow->isChecked());
+    tellInvalidBytes(fullPath, text);
+}
+
+void MessageFollower::saved(const QString& path, const QByteArray& bytes)
+{
+    m_form.MemoMsg->document()->setModified(false);
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    m_content = bytes;
+    if (fullPath == m_path && m_watch.isWatching()) {
+        m_watch.setKnownContent(bytes);
+        return;
+    }
+    m_path = fullPath;
+    m_watch.stop();
+    setFollowing(CheckBoxMsgFollow->isChecked());
+}
+
+void MessageFollower::setFollowing(bool on)
+{
+    if (!on || m_path.isEmpty()) {
+        m_watch.stop();
+        return;
+    }
+    if (!m_watch.isWatching() || m_watch.path() != m_path) {
+        m_watch.watch(m_path, m_content);
+        // A change made while the option was off is taken up now.
+        m_watch.recheck();
+    }
+}
+
+void MessageFollower::setEncoding(MessageEncoding encoding)
+{
+    m_encoding = encoding;
+    LabelMsgEncoding->setText(messageEncodingName(encoding));
+}
+
+// A notice or a question is a modal box: a change the watch reports meanwhile waits for it,
+// and is taken up once a notice is closed (the question takes it up itself).
+template<typename Box> void MessageFollower::whileBoxIsOpen(Box&& box, bool question)
+{
+    m_boxOpen = true;
+    {
+        // A load shows the hourglass; the box is answered with the ordinary pointer.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const auto done = qScopeGuard([this] {
+            QApplication::restoreOverrideCursor();
+            m_boxOpen = false;
+        });
+        box();
+    }
+    if (!question && std::exchange(m_changedMeanwhile, false)) {
+        QMetaObject::invokeMethod(
+            this, [this, content = std::exchange(m_newestContent, {})] { fileChanged(content); },
+            Qt::QueuedConnection);
+    }
+}
+
+void MessageFollower::fileChanged(const QByteArray& content)
+{
+    if (m_boxOpen) {
+        m_changedMeanwhile = true;
+        m_newestContent = content;
+        return;
+    }
+    // The path field names another file now: the editor's text is no longer this file's.
+    if (QFileInfo(m_form.EditTxtFileName->text()).absoluteFilePath() != m_path)
+        return;
+    QByteArray newest = content;
+    for (;;) {
+        if (!m_form.MemoMsg->document()->isModified()) {
+            takeFileText(newest);
+            return;
+        }
+        bool take = false;
+        m_changedMeanwhile = false;
+        whileBoxIsOpen([&] { take = askTakeFile(); }, true);
+        if (m_changedMeanwhile) {
+            // The file changed again while the question was open: the newest text is taken,
+            // or asked about once more.
+            newest = m_newestContent;
+            m_newestContent.clear();
+            if (!take)
+                continue;
+        }
+        if (take)
+            takeFileText(newest);
+        return;
+    }
+}
+
+void MessageFollower::takeFileText(const QByteArray& content)
+{
+    const MessageEncoding encoding = detectMessageEncoding(content);
+    const QString text = messageTextFromFile(content, encoding);
+    if (FormPimMain)
+        FormPimMain->BeginMessageReload();
+    m_form.MemoMsg->setPlainText(text);
+    m_form.MemoMsg->document()->setModified(false);
+    m_content = content;
+    setEncoding(encoding);
+    tellInvalidBytes(m_path, text);
+}
+
+void MessageFollower::fileMissing()
+{
+    whileBoxIsOpen([this] {
+        ShowInformation(&m_form,
+                        QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 がなくなりました。表示中のﾒｯｾｰｼﾞはそのまま"
+                                       "残し、ﾌｧｲﾙが戻ったら読み直します。")
+                            .arg(m_path));
+    });
+}
+
+void MessageFollower::fileUnreadable(const QString& message)
+{
+    whileBoxIsOpen([&] {
+        Application::ShowException(EFileError(
+            message
+            + QStringLiteral("。表示中のﾒｯｾｰｼﾞはそのまま残し、読めるようになったら読み直します")));
+    });
+}
+
+// Broken UTF-8 keeps its bytes (a save writes them back unchanged); the user is told once,
+// when the file is read.
+void MessageFollower::tellInvalidBytes(const QString& path, const QString& text)
+{
+    if (m_encoding == MessageEncoding::ShiftJis)
+        return;
+    const qsizetype count = countEscapedBytes(text);
+    if (count == 0)
+        return;
+    // Reported as the program reports a file it cannot read, so that it waits, as those do,
+    // until the start-up is done.
+    whileBoxIsOpen([&] {
+        Application::ShowException(
+            EFileError(QStringLiteral("ﾌｧｲﾙ %1 には UTF-8 として正しくないﾊﾞｲﾄが %2 個あります。"
+                                      "そのﾊﾞｲﾄは変えずに保存します")
+                           .arg(path)
+                           .arg(count)));
+    });
+}
+
+bool MessageFollower::askTakeFile()
+{
+    if (ReloadQuestionAnswer)
+        return ReloadQuestionAnswer(m_path);
+    QMessageBox box(QMessageBox::Question, Application::Title(),
+                    QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 が他のﾌﾟﾛｸﾞﾗﾑで変更されました。\n"
+                                   "編集中のﾒｯｾｰｼﾞは保存されていません。")
+                        .arg(m_path),
+                    QMessageBox::NoButton, &m_form);
+    QPushButton* keep = box.addButton(QStringLiteral("編集を残す(&K)"), QMessageBox::RejectRole);
+    QPushButton* take
+        = box.addButton(QStringLiteral("ﾌｧｲﾙの内容にする(&F)"), QMessageBox::AcceptRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == take;
+}

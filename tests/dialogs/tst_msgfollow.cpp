@@ -1,0 +1,397 @@
+// The message file's encoding in the settings dialog (load, save, the label beside the path)
+// and following the file: changes written in place or by a rename reach the editor, unsaved
+// edits are asked about, a file that goes or cannot be read is said once, and the display
+// finishes the line it shows before it goes on with the new text's first line.
+#include "../pimmain_fixture.h"
+
+#include "dialogs/msgfollow.h"
+#include "platform/messagebox.h"
+#include "text/msgencoding.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace PimMainTesting;
+
+namespace {
+
+const QByteArray Bom("\xEF\xBB\xBF", 3);
+
+QStringList& notices()
+{
+    static QStringList list;
+    return list;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
+}
+
+// As editors and scripts save: a new file beside, renamed over the old one.
+bool replaceByRename(const QString& path, const QByteArray& bytes)
+{
+    const QString temporary = path + QStringLiteral(".new");
+    return writeBytes(temporary, bytes)
+        && std::rename(QFile::encodeName(temporary).constData(),
+                       QFile::encodeName(path).constData())
+        == 0;
+}
+
+QString editorText()
+{
+    return FormPimSet->MemoMsg->toPlainText();
+}
+
+MessageFollower& follower()
+{
+    return *FormPimSet->MsgFollower;
+}
+
+} // namespace
+
+class TestMsgFollow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void encodingOfLoadAndSave_data();
+    void encodingOfLoadAndSave();
+    void newTextIsSavedAsShiftJis();
+    void brokenUtf8KeepsItsBytes();
+    void optionIsStored();
+    void followsChanges_data();
+    void followsChanges();
+    void unsavedEditsAreAskedAbout();
+    void fileGoneAndBack();
+    void unreadableFile_data();
+    void unreadableFile();
+    void displayFinishesItsLine_data();
+    void displayFinishesItsLine();
+
+private:
+    QString fixture(const QByteArray& bytes);
+    void loadFollowed(const QByteArray& bytes);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    int m_questions = 0;
+    bool m_answer = false;
+};
+
+void TestMsgFollow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    notices().clear();
+    SetInformationHook([](const QString& text) { notices() << text; });
+    m_questions = 0;
+    m_answer = false;
+    MessageFollower::ReloadQuestionAnswer = [this](const QString& path) {
+        ++m_questions;
+        return path == m_path && m_answer;
+    };
+    createForms();
+}
+
+void TestMsgFollow::cleanup()
+{
+    destroyForms();
+    SetInformationHook(nullptr);
+    MessageFollower::ReloadQuestionAnswer = nullptr;
+    TFormPimSet::FileDialogAnswer = nullptr;
+    if (m_dir)
+        QFile::setPermissions(m_dir->filePath(QStringLiteral("msg.txt")),
+                              QFile::ReadOwner | QFile::WriteOwner);
+    m_dir.reset();
+}
+
+QString TestMsgFollow::fixture(const QByteArray& bytes)
+{
+    m_path = m_dir->filePath(QStringLiteral("msg.txt"));
+    if (!writeBytes(m_path, bytes))
+        qFatal("cannot write %s", qPrintable(m_path));
+    return m_path;
+}
+
+// The file loaded as the user would, with following switched on by its check box.
+void TestMsgFollow::loadFollowed(const QByteArray& bytes)
+{
+    FormPimSet->LoadMessageFile(fixture(bytes));
+    follower().CheckBoxMsgFollow->click();
+    QVERIFY(follower().following());
+}
+
+void TestMsgFollow::encodingOfLoadAndSave_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QByteArray>("shown"); // the first line as the display gets it
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("shift-jis") << sjis("日本語のﾃｷｽﾄ\r\n") << "Shift-JIS" << sjis("日本語のﾃｷｽﾄ")
+                               << u"追加"_qs << sjis("日本語のﾃｷｽﾄ\r\n追加");
+    QTest::newRow("utf-8") << QByteArray("日本語のテキスト\n") << "UTF-8"
+                           << sjis("日本語のテキスト") << u"é😀"_qs
+                           << QByteArray("日本語のテキスト\r\né😀");
+    QTest::newRow("utf-8 with a byte order mark")
+        << Bom + "ｶﾀｶﾅと漢字\r\n"
+        << "UTF-8 (BOM)" << sjis("ｶﾀｶﾅと漢字") << u"한"_qs << Bom + "ｶﾀｶﾅと漢字\r\n한";
+    // The display draws what CP932 can; the file keeps the character.
+    QTest::newRow("utf-8 line with a character shift-jis lacks")
+        << QByteArray("한국어 日本語\n") << "UTF-8" << QByteArray("??? ") + sjis("日本語")
+        << u"x"_qs << QByteArray("한국어 日本語\r\nx");
+}
+
+// A file loads in its encoding, says so beside the path and is saved back in it, every
+// character kept.
+void TestMsgFollow::encodingOfLoadAndSave()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, label);
+    QFETCH(QByteArray, shown);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    FormPimSet->LoadMessageFile(fixture(file));
+    QCOMPARE(follower().LabelMsgEncoding->text(), label);
+    QCOMPARE(FormPimSet->MessageLine(0), shown);
+
+    QTextCursor cursor(FormPimSet->MemoMsg->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(typed);
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(errors(), QStringList());
+    QCOMPARE(readBytes(m_path), saved);
+    QCOMPARE(follower().LabelMsgEncoding->text(), label);
+
+    // Another file loaded afterwards brings its own encoding.
+    FormPimSet->LoadMessageFile(fixture(sjis("ｼﾌﾄJIS")));
+    QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("Shift-JIS"));
+}
+
+// Text that came from no file is written in Shift-JIS.
+void TestMsgFollow::newTextIsSavedAsShiftJis()
+{
+    QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("Shift-JIS"));
+    TFormPimSet::FileDialogAnswer = [&](QFileDialog& dialog) {
+        dialog.setDirectory(m_dir->path());
+        dialog.selectFile(QStringLiteral("new.txt"));
+        return true;
+    };
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(readBytes(m_dir->filePath(QStringLiteral("new.txt"))),
+             sjis("ﾙﾐｸ･ｽｸﾛｰﾙ･ﾒｯｾｰｼﾞ\r\nVersion 1.00\r\n"));
+}
+
+// Broken UTF-8 behind a byte order mark reads as UTF-8 with its bad bytes kept: the user is
+// told once, and a save writes the very same bytes.
+void TestMsgFollow::brokenUtf8KeepsItsBytes()
+{
+    const QByteArray file = Bom + "一行目\xFF\r\n二\xE3\x81行目\r\n";
+    FormPimSet->LoadMessageFile(fixture(file));
+    QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("UTF-8 (BOM)"));
+    QCOMPARE(errors().size(), 1);
+    QVERIFY2(errors().first().contains(m_path) && errors().first().contains(u" 3 個"_qs),
+             qPrintable(errors().first()));
+    QCOMPARE(FormPimSet->MessageLine(0), sjis("一行目") + "\xFF");
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(readBytes(m_path), file);
+    QCOMPARE(errors().size(), 1);
+}
+
+// Off by default; the check box writes MSGFOLLOW at once, and the next showing reads it.
+void TestMsgFollow::optionIsStored()
+{
+    FormPimSet->LoadMessageFile(fixture("a\r\n"));
+    QVERIFY(!follower().CheckBoxMsgFollow->isChecked());
+    QVERIFY(!follower().following());
+
+    follower().CheckBoxMsgFollow->click();
+    QCOMPARE(ReadMSGFOLLOW(), 1);
+    QVERIFY(follower().following());
+    follower().CheckBoxMsgFollow->click();
+    QCOMPARE(ReadMSGFOLLOW(), 0);
+    QVERIFY(!follower().following());
+
+    WriteMSGFOLLOW(1);
+    FormPimSet->show();
+    QVERIFY(follower().CheckBoxMsgFollow->isChecked());
+    QVERIFY(follower().following());
+    FormPimSet->reject();
+}
+
+void TestMsgFollow::followsChanges_data()
+{
+    QTest::addColumn<bool>("byRename");
+    QTest::newRow("written in place") << false;
+    QTest::newRow("replaced by a rename") << true;
+}
+
+// Each change reaches the editor, in the encoding of the new bytes; after a rename the new
+// file is watched in turn.
+void TestMsgFollow::followsChanges()
+{
+    QFETCH(bool, byRename);
+    loadFollowed(sjis("古い行\r\n"));
+    const auto change = [&](const QByteArray& bytes) {
+        return byRename ? replaceByRename(m_path, bytes) : writeBytes(m_path, bytes);
+    };
+    QVERIFY(change(QByteArray("新しい行です\n二行目\n")));
+    QTRY_COMPARE(editorText(), QStringLiteral("新しい行です\n二行目\n"));
+    QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("UTF-8"));
+    QVERIFY(!FormPimSet->MemoMsg->document()->isModified());
+
+    QVERIFY(change(sjis("三度目\r\n")));
+    QTRY_COMPARE(editorText(), QStringLiteral("三度目\n"));
+    QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("Shift-JIS"));
+    // The file that took the old one's place is watched itself, not only through its folder.
+    QVERIFY(writeBytes(m_path, sjis("四度目\r\n")));
+    QTRY_COMPARE(editorText(), QStringLiteral("四度目\n"));
+
+    QCOMPARE(m_questions, 0);
+    QCOMPARE(notices(), QStringList());
+    QCOMPARE(errors(), QStringList());
+}
+
+// With unsaved edits the user is asked, once for each change: keeping the edits leaves the
+// editor alone, taking the file's text replaces them.
+void TestMsgFollow::unsavedEditsAreAskedAbout()
+{
+    loadFollowed("file\r\n");
+    FormPimSet->MemoMsg->setFocus();
+    QTest::keyClicks(FormPimSet->MemoMsg, "my ");
+    const QString edited = editorText();
+    QCOMPARE(edited, QStringLiteral("my file\n"));
+
+    m_answer = false;
+    QVERIFY(writeBytes(m_path, "changed once\r\n"));
+    QTRY_COMPARE(m_questions, 1);
+    QCOMPARE(editorText(), edited);
+    // The same bytes written again are no new change.
+    QVERIFY(writeBytes(m_path, "changed once\r\n"));
+
+    m_answer = true;
+    QVERIFY(replaceByRename(m_path, "changed twice\r\n"));
+    QTRY_COMPARE(editorText(), QStringLiteral("changed twice\n"));
+    QCOMPARE(m_questions, 2);
+    QVERIFY(!FormPimSet->MemoMsg->document()->isModified());
+}
+
+// A deleted file: said once, the text stays; when it is back it is followed again.
+void TestMsgFollow::fileGoneAndBack()
+{
+    loadFollowed("before\r\n");
+    QVERIFY(QFile::remove(m_path));
+    QTRY_COMPARE(notices().size(), 1);
+    QVERIFY2(notices().first().contains(m_path), qPrintable(notices().first()));
+    QCOMPARE(editorText(), QStringLiteral("before\n"));
+    QCOMPARE(FormPimSet->MessageLine(0), QByteArray("before"));
+
+    // Other files coming and going in the folder say nothing more.
+    QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("other.txt")), "x"));
+    QVERIFY(replaceByRename(m_path, "after\r\n"));
+    QTRY_COMPARE(editorText(), QStringLiteral("after\n"));
+    QVERIFY(writeBytes(m_path, "and again\r\n"));
+    QTRY_COMPARE(editorText(), QStringLiteral("and again\n"));
+    QCOMPARE(notices().size(), 1);
+    QCOMPARE(errors(), QStringList());
+}
+
+void TestMsgFollow::unreadableFile_data()
+{
+    QTest::addColumn<bool>("folderInItsPlace");
+    QTest::newRow("no permission") << false;
+    QTest::newRow("a folder in its place") << true;
+}
+
+// A file that cannot be read: one error naming it, the text stays, and once readable again
+// its new text is taken.
+void TestMsgFollow::unreadableFile()
+{
+    QFETCH(bool, folderInItsPlace);
+    if (!folderInItsPlace && geteuid() == 0)
+        QSKIP("root reads a file of mode 000");
+    loadFollowed("readable\r\n");
+    if (folderInItsPlace) {
+        QVERIFY(QFile::remove(m_path));
+        QVERIFY(QDir().mkdir(m_path));
+    } else {
+        QVERIFY(QFile::setPermissions(m_path, {}));
+    }
+    QTRY_COMPARE(errors().size(), 1);
+    QVERIFY2(errors().first().contains(m_path), qPrintable(errors().first()));
+    QCOMPARE(editorText(), QStringLiteral("readable\n"));
+    if (folderInItsPlace) {
+        QVERIFY(QDir().rmdir(m_path));
+        QVERIFY(writeBytes(m_path, "readable again\r\n"));
+    } else {
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(writeBytes(m_path, "readable again\r\n"));
+    }
+    QTRY_COMPARE(editorText(), QStringLiteral("readable again\n"));
+    QCOMPARE(errors().size(), 1);
+    QCOMPARE(notices(), QStringList());
+}
+
+void TestMsgFollow::displayFinishesItsLine_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode = 0; mode <= 4; ++mode)
+        QTest::addRow("mode %d", mode) << mode;
+}
+
+// A reload in the middle of a line changes nothing that is shown: the line is finished as it
+// was, and the next line is the new text's first, whatever line the old one was.
+void TestMsgFollow::displayFinishesItsLine()
+{
+    QFETCH(int, mode);
+    const bool stringMode = mode == 0 || mode == 3;
+    loadFollowed("ABCD\r\nEFGH\r\n");
+    startInMode(mode);
+    QByteArray firstShown = stringMode ? QByteArray("ABCD") : QByteArray("AB");
+    for (int i = 0; i < 1000 && FormPimMain->LabelMsgStr->Caption() != firstShown; ++i)
+        tick();
+    if (stringMode)
+        tick(); // on its way out
+    QCOMPARE(FormPimMain->LabelMsgStr->Caption(), firstShown);
+
+    QVERIFY(writeBytes(m_path, "WXYZ\r\nQRST\r\n"));
+    QTRY_COMPARE(editorText(), QStringLiteral("WXYZ\nQRST\n"));
+
+    QList<QByteArray> captions;
+    for (int i = 0; i < 2000 && captions.size() < 30; ++i) {
+        tick();
+        const QByteArray caption = FormPimMain->LabelMsgStr->Caption();
+        if (captions.isEmpty() || captions.last() != caption)
+            captions.append(caption);
+    }
+    // The old line goes on to its end, then the new text's first line starts.
+    captions.removeAll(QByteArray());
+    const qsizetype next = captions.indexOf(stringMode ? QByteArray("WXYZ") : QByteArray("W"));
+    QVERIFY2(next > 0, captions.join('|').constData());
+    QCOMPARE(captions.at(next - 1), QByteArray("ABCD"));
+    for (qsizetype i = 0; i < next; ++i)
+        QVERIFY2(QByteArray("ABCD").startsWith(captions.at(i)), captions.join('|').constData());
+}
+
+QTEST_MAIN(TestMsgFollow)
+#include "tst_msgfollow.moc"
