@@ -31,10 +31,10 @@ constexpr int EncodingLabelWidth = 84;
 
 MessageFollower::MessageFollower(TFormPimSet& form) : QObject(&form), m_form(form)
 {
-    // Clearly apart from the check boxes under CheckBoxAutoRun.
+    // The fourth box of the page "その他", at the same spacing as the three above it.
     CheckBoxMsgFollow
         = new QCheckBox(QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙが変更されたら読み直す(&W)"), form.TabSheetOther);
-    CheckBoxMsgFollow->setGeometry(8, 168, 385, 17);
+    CheckBoxMsgFollow->setGeometry(8, 120, 385, 17);
     connect(CheckBoxMsgFollow, &QCheckBox::clicked, this, [this](bool checked) {
         setFollowing(checked);
         Application::Guard([checked] { WriteMSGFOLLOW(checked ? 1 : 0); });
