@@ -6,6 +6,7 @@
 
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
+#include "dialogs/msgfile.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
 #include "pimmain_hover.h"
@@ -369,7 +370,8 @@ void TFormPimMain::FormShow(QObject* Sender)
     LoadWindowPlacement(this);
 
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() > 1 && QFileInfo(arguments.at(1)).isFile()) {
+    // A FIFO or a device counts too: the load refuses it with a message, without opening it.
+    if (arguments.size() > 1 && isExistingFile(arguments.at(1))) {
         try {
             FormPimSet->LoadMessageFile(arguments.at(1));
         } catch (...) {

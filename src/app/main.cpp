@@ -169,12 +169,17 @@ int main(int argc, char** argv)
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [](QSessionManager&) { CloseMainWindow(); });
 
-    CreateForms();
-    if (qgetenv("PIMMSG_EXIT_AFTER_PAINT") == "1")
-        FormPimMain->installEventFilter(new FirstPaintReport(FormPimMain));
-    std::atexit(onExitFromEventLoop);
-
-    FormPimMain->show();
+    {
+        // A box of the forms' creation (a start-up message file that is refused) waits, like
+        // those of FormShow, until the main window is on the screen: the user sees what it is
+        // about, and a close request taken meanwhile finds a window to close.
+        const Application::DeferredErrorBoxes deferred;
+        CreateForms();
+        if (qgetenv("PIMMSG_EXIT_AFTER_PAINT") == "1")
+            FormPimMain->installEventFilter(new FirstPaintReport(FormPimMain));
+        std::atexit(onExitFromEventLoop);
+        FormPimMain->show();
+    }
     inEventLoop = true;
     app.exec();
     inEventLoop = false;

@@ -12,11 +12,12 @@ UNREADABLE=/proc/self/mem
 PLACEMENT_KEYS="PlaceFlags PlaceShowCmd PlaceMinPos.X PlaceMinPos.Y PlaceMaxPos.X PlaceMaxPos.Y
     PlaceNormalPos.Left PlaceNormalPos.Top PlaceNormalPos.Right PlaceNormalPos.Bottom"
 
-# start_with_error_box: starts the program on the unreadable file and waits until the main window
-# and the error box are on the screen; BOX is the box, MAIN the main window.
+# start_with_error_box [ARGUMENT [SETTINGS]]: starts the program on the unreadable file (or
+# ARGUMENT, with SETTINGS added to the INI file) and waits until the main window and the error
+# box are on the screen; BOX is the box, MAIN the main window.
 start_with_error_box() {
-    printf '[Pimmsg]\r\nATRUN=0\r\n' >"$INI"
-    (cd "$WORK/app" && exec "$APP" "$UNREADABLE") >"$WORK/app.log" 2>&1 &
+    printf '[Pimmsg]\r\nATRUN=0\r\n%b' "${2:-}" >"$INI"
+    (cd "$WORK/app" && exec "$APP" ${1-"$UNREADABLE"}) >"$WORK/app.log" 2>&1 &
     APP_PID=$!
     wait_until 20 "[ \$(xdotool search --all --pid $APP_PID --onlyvisible 2>/dev/null | wc -l) -eq 2 ]" \
         || fail "waiting for the main window and the error box: $(visible_windows) windows; $(cat "$WORK/app.log")"
@@ -90,6 +91,16 @@ if [ -n "${PIMMSG_XSMP:-}" ]; then
 else
     echo "errorbox: the session manager's shutdown skipped: no session manager tool (libSM)"
 fi
+
+# Files refused before anything is read from them: a FIFO named on the command line, and one
+# named as the start-up file, whose box comes while the dialog is created, before the window.
+mkfifo "$WORK/app/fifo.txt"
+start_with_error_box "$WORK/app/fifo.txt"
+stop_app TERM
+ended_ordinarily "SIGTERM while a FIFO's box is up"
+start_with_error_box "" "MSGTXFL=$WORK/app/fifo.txt\r\n"
+stop_app TERM
+ended_ordinarily "SIGTERM while the start-up file's box is up"
 
 # The end of the session without a session manager: the X server goes away while the box is up.
 start_with_error_box
