@@ -335,11 +335,7 @@ const CaptionLayout& TtesLabel::captionLayout(const QByteArray& text, std::uint1
     // Chunks shaped with other options or another font cannot be taken over.
     if (layout.flags != layoutFlags || !layout.valid)
         layout.dropChunks();
-    layout.build(decodeCp932(text), layoutFlags, wrapWidth, drawingFont());
-    layout.valid = true;
-    layout.text = text;
-    layout.flags = layoutFlags;
-    layout.wrapWidth = wrapWidth;
+    layout.build(text, layoutFlags, wrapWidth, drawingFont());
     layout.serial = ++m_cache->serials;
     return layout;
 }

@@ -133,8 +133,18 @@ void CaptionLayout::draw(QPainter& painter, const QRect& rect, std::uint16_t dra
     painter.restore();
 }
 
-void CaptionLayout::build(const QString& text, std::uint16_t buildFlags, int width,
+void CaptionLayout::build(const QByteArray& newText, std::uint16_t layoutFlags, int width,
                           const QFont& font)
+{
+    layOut(decodeCp932(newText), layoutFlags, width, font);
+    valid = true;
+    text = newText;
+    flags = layoutFlags;
+    wrapWidth = width;
+}
+
+void CaptionLayout::layOut(const QString& decoded, std::uint16_t buildFlags, int width,
+                           const QFont& font)
 {
     const QFontMetrics metrics(font);
     lineHeight = metrics.height();
@@ -152,7 +162,7 @@ void CaptionLayout::build(const QString& text, std::uint16_t buildFlags, int wid
     m_extendable = false;
     extendedFrom = 0;
     int widest = 0;
-    const std::vector<DisplayLine> sources = displayLines(text, !(buildFlags & DT_NOPREFIX));
+    const std::vector<DisplayLine> sources = displayLines(decoded, !(buildFlags & DT_NOPREFIX));
     for (const DisplayLine& source : sources) {
         // Tab stops count from the start of the line, so a line with tabs stays whole.
         if (wrap || source.text.contains(u'\t')) {
@@ -170,7 +180,7 @@ void CaptionLayout::build(const QString& text, std::uint16_t buildFlags, int wid
         m_extendable = true;
         m_lineText = sources.front().text;
         m_lineUnderlined = sources.front().underlined;
-        m_pendingPrefix = !(buildFlags & DT_NOPREFIX) && endsInPendingPrefix(text);
+        m_pendingPrefix = !(buildFlags & DT_NOPREFIX) && endsInPendingPrefix(decoded);
     }
 }
 

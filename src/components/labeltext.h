@@ -70,9 +70,10 @@ public:
     quint64 extendedFrom = 0;
     int changedFromX = 0;
 
-    // Lays out the decoded text anew; width is the wrapping width with DT_WORDBREAK. Chunks of
-    // the text before that the new one also has are taken over, not shaped again.
-    void build(const QString& text, std::uint16_t buildFlags, int width, const QFont& font);
+    // Lays out the Shift-JIS text anew with layoutFlags (DT_WORDBREAK, DT_EXPANDTABS and
+    // DT_NOPREFIX), wrapped within width with DT_WORDBREAK. Chunks of the text before that
+    // the new one also has are taken over, not shaped again.
+    void build(const QByteArray& newText, std::uint16_t layoutFlags, int width, const QFont& font);
     // Lays out newText, this layout's text with more characters at its end, shaping only the
     // last chunk again; false when it must be built afresh instead.
     bool extend(const QByteArray& newText, const QFont& font);
@@ -97,7 +98,7 @@ private:
     int shapeWrapped(const QString& part, const QList<int>& underlined, int width,
                      const QFont& font);
     void keepSomeChunks(const ChunkMap& previous);
-    void rememberSingleLine(const QString& text, std::uint16_t buildFlags);
+    void layOut(const QString& decoded, std::uint16_t buildFlags, int width, const QFont& font);
     void appendChunks(Line& line, const QString& lineText, const QList<int>& underlined,
                       qsizetype from, const ChunkMap* previous, const QFont& font);
     void appendLineText(const QByteArray& added);
