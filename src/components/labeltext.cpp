@@ -7,6 +7,7 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -69,25 +70,28 @@ qreal pieceEnd(const CaptionLayout::Piece& piece)
     return piece.x + piece.width;
 }
 
+// Whether a character of text starts at offset at. A byte outside the lead-byte range always
+// ends a character (it is a single byte or a trail byte), and the lead-range bytes after it pair
+// up, so only that run is looked at, not the whole text before at.
+bool startsCharacter(const QByteArray& text, qsizetype at)
+{
+    qsizetype run = 0;
+    while (at - run > 0 && IsLeadByte(std::uint8_t(text.at(at - run - 1))))
+        ++run;
+    return run % 2 == 0;
+}
+
 } // namespace
 
 qsizetype CaptionDifference(const QByteArray& before, const QByteArray& after)
 {
-    for (qsizetype at = 0; at < after.size();) {
-        const qsizetype length = IsLeadByte(std::uint8_t(after.at(at))) ? 2 : 1;
-        const qsizetype end = qMin(at + length, after.size());
-        if (end > before.size())
-            return at; // before ends here, or in the middle of this character
-        for (qsizetype i = at; i < end; ++i) {
-            if (before.at(i) != after.at(i))
-                return at;
-        }
-        // A character that before ends in the middle of is not the same one.
-        if (end - at < length && before.size() > end)
-            return at;
-        at = end;
-    }
-    return qMin(before.size(), after.size());
+    const qsizetype common = qMin(before.size(), after.size());
+    const auto differs = std::mismatch(before.cbegin(), before.cbegin() + common, after.cbegin());
+    const qsizetype at = differs.first - before.cbegin();
+    if (at == common && before.size() == after.size())
+        return at;
+    // The bytes before at are the same in both, and so are the characters that they make.
+    return startsCharacter(after, at) ? at : at - 1;
 }
 
 int CaptionLayout::lineLeft(const Line& line, const QRect& rect, std::uint16_t drawFlags) const

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -66,6 +67,7 @@ class TestLabelText : public QObject {
 private Q_SLOTS:
     void captionDifference_data();
     void captionDifference();
+    void captionDifferenceSteps();
     void growth_data();
     void growth();
     void noGrowth_data();
@@ -102,6 +104,9 @@ void TestLabelText::captionDifference_data()
         << QByteArray("\x83\x41") << QByteArray("\x83\x42") << qsizetype(0);
     QTest::newRow("ASCII after a double-byte character")
         << QByteArray("\x82\xA0\x41") << QByteArray("\x82\xA0\x42") << qsizetype(2);
+    // 0x88 0x9F 0x88 0xA0: two kanji whose every byte is also in the lead-byte range.
+    QTest::newRow("trail bytes in the lead-byte range")
+        << QByteArray("\x88\x9F\x88\xA0") << QByteArray("\x88\x9F\x88\xA1") << qsizetype(2);
     QTest::newRow("lone lead byte completed")
         << QByteArray("A\x82") << QByteArray("A\x82\xA0") << qsizetype(1);
     QTest::newRow("cut to a lone lead byte")
@@ -116,6 +121,37 @@ void TestLabelText::captionDifference()
     QFETCH(QByteArray, after);
     QFETCH(qsizetype, differsAt);
     QCOMPARE(CaptionDifference(before, after), differsAt);
+}
+
+// Random captions of single bytes, lead bytes and trail bytes, the second a changed copy of the
+// first: the difference is where stepping both character by character from the start first
+// meets unequal characters.
+void TestLabelText::captionDifferenceSteps()
+{
+    const char bytes[] = {'A', '&', '\x82', '\x88', '\x9F', '\xA0', '\xE0', '\x41'};
+    QRandomGenerator random(20261220);
+    const auto caption = [&](int length) {
+        QByteArray text;
+        for (int i = 0; i < length; ++i)
+            text.append(bytes[random.bounded(int(sizeof bytes))]);
+        return text;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const QByteArray before = caption(random.bounded(12));
+        QByteArray after = before.left(random.bounded(int(before.size()) + 1));
+        if (random.bounded(2))
+            after += caption(random.bounded(4));
+        qsizetype expected = 0;
+        while (expected < after.size()) {
+            const qsizetype length = IsLeadByte(std::uint8_t(after.at(expected))) ? 2 : 1;
+            if (before.mid(expected, length) != after.mid(expected, length))
+                break;
+            expected += length;
+        }
+        expected = qMin(expected, before.size());
+        QVERIFY2(CaptionDifference(before, after) == expected,
+                 qPrintable(before.toHex(' ') + " / " + after.toHex(' ')));
+    }
 }
 
 void TestLabelText::growth_data()
