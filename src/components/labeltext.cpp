@@ -7,8 +7,8 @@
 #include <QGlyphRun>
 #include <QPainter>
 #include <QtMath>
-#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -86,8 +86,14 @@ bool startsCharacter(const QByteArray& text, qsizetype at)
 qsizetype CaptionDifference(const QByteArray& before, const QByteArray& after)
 {
     const qsizetype common = qMin(before.size(), after.size());
-    const auto differs = std::mismatch(before.cbegin(), before.cbegin() + common, after.cbegin());
-    const qsizetype at = differs.first - before.cbegin();
+    // A grown caption is some 4,096 bytes that are all the same: compare them a block at a time.
+    constexpr qsizetype kBlock = 64;
+    qsizetype at = 0;
+    while (at + kBlock <= common
+           && std::memcmp(before.constData() + at, after.constData() + at, kBlock) == 0)
+        at += kBlock;
+    while (at < common && before.at(at) == after.at(at))
+        ++at;
     if (at == common && before.size() == after.size())
         return at;
     // The bytes before at are the same in both, and so are the characters that they make.

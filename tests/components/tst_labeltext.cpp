@@ -123,9 +123,9 @@ void TestLabelText::captionDifference()
     QCOMPARE(CaptionDifference(before, after), differsAt);
 }
 
-// Random captions of single bytes, lead bytes and trail bytes, the second a changed copy of the
-// first: the difference is where stepping both character by character from the start first
-// meets unequal characters.
+// Random captions of single bytes, lead bytes and trail bytes, short and some hundred bytes
+// long, the second a changed copy of the first: the difference is where stepping both character
+// by character from the start first meets unequal characters.
 void TestLabelText::captionDifferenceSteps()
 {
     const char bytes[] = {'A', '&', '\x82', '\x88', '\x9F', '\xA0', '\xE0', '\x41'};
@@ -137,7 +137,7 @@ void TestLabelText::captionDifferenceSteps()
         return text;
     };
     for (int round = 0; round < 2000; ++round) {
-        const QByteArray before = caption(random.bounded(12));
+        const QByteArray before = caption(random.bounded(round % 2 ? 200 : 12));
         QByteArray after = before.left(random.bounded(int(before.size()) + 1));
         if (random.bounded(2))
             after += caption(random.bounded(4));
