@@ -21,6 +21,9 @@
 // offers (9,999 points, drawn at the largest pixel size, 4,096) lays out 8,388,608 x 4,406
 // pixels, some 138 GiB as one picture at 1x and four times that at 2x; the tiles that a
 // 1,280 x 60 panel shows of it take at most 3 MiB at 1x and 12 MiB at 2x.
+//
+// The layout is CaptionLayout (labeltext.h) and the tiles are a TileCache (tilecache.h); the
+// label decides when either is stale and what is repainted.
 #pragma once
 
 #include "components/labeltext.h"
