@@ -1,71 +1,17 @@
 #include "components/hslabel.h"
 
+#include "components/tilecache.h"
 #include "text/cp932.h"
-#include "text/sjis.h"
 
 #include <QEvent>
-#include <QFontMetrics>
-#include <QGlyphRun>
-#include <QHash>
 #include <QImage>
 #include <QKeySequence>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QShortcut>
-#include <QTextLayout>
-#include <cmath>
-#include <vector>
 
 namespace {
-
-// DrawText's tab stops: every eight average character widths.
-constexpr int kTabStopChars = 8;
-// A line that is not wrapped is laid out within this width (the layout's fixed-point limit is
-// far above; a 4,096-byte caption needs under 100,000 pixels).
-constexpr qreal kUnboundedWidth = 8.0e6;
-// Characters per shaped chunk of a line that is not wrapped.
-constexpr qsizetype kChunkChars = 32;
-// Chunks kept for later when a new caption no longer uses them.
-constexpr qsizetype kKeptChunks = 64;
-// The rendered caption is kept in square tiles of this many pixels, each rendered when a part
-// of it is first painted: a 4,096-byte caption is some 40,000 pixels long, and the panel shows
-// a few hundred of them.
-constexpr int kTileSize = 256;
-
-// One line of the caption as it is drawn: the accelerator prefixes resolved, and the positions
-// of the characters that they underline.
-struct DisplayLine {
-    QString text;
-    QList<int> underlined;
-};
-
-// Splits the text at CR LF, LF and CR. With prefix processing "&x" draws an underlined x,
-// "&&" one ampersand, and an ampersand at the very end nothing.
-std::vector<DisplayLine> displayLines(const QString& text, bool prefix)
-{
-    std::vector<DisplayLine> lines(1);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-            lines.emplace_back();
-            continue;
-        }
-        DisplayLine& line = lines.back();
-        if (prefix && c == u'&') {
-            if (++i == text.size())
-                break;
-            if (text.at(i) != u'&')
-                line.underlined.append(int(line.text.size()));
-            line.text.append(text.at(i));
-            continue;
-        }
-        line.text.append(c);
-    }
-    return lines;
-}
 
 // The character after the caption's first ampersand, or a null character.
 QChar accelChar(const QByteArray& caption)
@@ -90,325 +36,28 @@ bool canTakeFocus(const QWidget* control)
 
 } // namespace
 
-// The caption broken into lines, shaped once and kept for measuring and drawing. A line that
-// is not wrapped is shaped in short chunks laid side by side: a paint then draws only the
-// chunks in view, and a caption that grows by a character (as the engine builds its lines)
-// shapes only its last chunk again. Code page 932 has no script whose letters join or reorder,
-// so the chunks draw what one piece would.
-struct TtesLabel::CaptionLayout {
-    struct Piece {
-        QTextLine line;
-        qreal x = 0; // from the line's start
-        qreal width = 0;
-    };
-    struct Line {
-        std::vector<Piece> pieces;
-        int width = 0;
-    };
-
-    // What it was made from.
-    bool valid = false;
-    QByteArray text;
-    std::uint16_t flags = 0; // DT_WORDBREAK, DT_EXPANDTABS and DT_NOPREFIX only
-    int wrapWidth = -1;
-
-    std::vector<Line> lines;
-    int lineHeight = 0;
-    int ascent = 0;
+// What the rendered tiles were drawn from: when any of it changes, they are stale.
+struct TtesLabel::ImageKey {
+    quint64 layout = 0;
     QSize size;
-    quint64 serial = 0; // changes with every rebuild, so the image knows it is stale
-
-    // The shaped text that the lines refer to; chunks are kept by their text and underlines
-    // so that the next rebuild can take them over.
-    std::vector<std::shared_ptr<QTextLayout>> blocks;
-    QHash<QString, std::shared_ptr<QTextLayout>> chunks;
-    QTextOption option;
-
-    // What a caption that grows at its end needs to be laid out from where it was: set when
-    // the text is one chunked line (no wrapping, no tab, no line break).
-    bool extendable = false;
-    QString lineText; // the line as drawn, and the characters that it underlines
-    QList<int> lineUnderlined;
-    bool pendingPrefix = false; // the text ends in an ampersand that awaits its character
-    qsizetype lastCharStart = 0; // byte offset of the text's last character
-    // After extend(): the layout it grew from, and where its drawing started to change.
-    quint64 extendedFrom = 0;
-    int changedFromX = 0;
-
-    void build(const QString& text, std::uint16_t buildFlags, int width, const QFont& font);
-    bool extend(const QByteArray& newText, const QFont& font);
-    void appendChunks(Line& line, const QString& text, const QList<int>& underlined, qsizetype from,
-                      QHash<QString, std::shared_ptr<QTextLayout>>* previous, const QFont& font);
-    static QString chunkKey(const QString& text, const QList<int>& underlined, qsizetype start,
-                            QList<int>* local);
-    static std::shared_ptr<QTextLayout> shapeBlock(const QString& part,
-                                                   const QList<int>& underlined,
-                                                   const QTextOption& option, qreal lineWidth,
-                                                   const QFont& font);
-
-    int lineLeft(const Line& line, const QRect& rect, std::uint16_t drawFlags) const
-    {
-        if (drawFlags & DT_RIGHT)
-            return rect.left() + rect.width() - line.width;
-        if (drawFlags & DT_CENTER)
-            return rect.left() + (rect.width() - line.width) / 2;
-        return rect.left();
-    }
-
-    // The box that the lines take when drawn into rect.
-    QRect textBox(const QRect& rect, std::uint16_t drawFlags) const
-    {
-        QRect box;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const int top = rect.top() + int(i) * lineHeight;
-            box |= QRect(lineLeft(lines[i], rect, drawFlags), top, qMax(lines[i].width, 1),
-                         lineHeight);
-        }
-        return box;
-    }
-
-    void draw(QPainter& painter, const QRect& rect, std::uint16_t drawFlags,
-              const QColor& color) const
-    {
-        painter.save();
-        painter.setClipRect(rect, Qt::IntersectClip); // DrawText clips to its rectangle
-        painter.setPen(color);
-        const QRectF visible = painter.clipBoundingRect();
-        const int slack = lineHeight / 2; // for glyphs that stand out of their box
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const int top = rect.top() + int(i) * lineHeight;
-            if (top + lineHeight + slack < visible.top() || top - slack > visible.bottom())
-                continue;
-            const int left = lineLeft(lines[i], rect, drawFlags);
-            for (const Piece& piece : lines[i].pieces) {
-                const qreal x = left + piece.x;
-                if (x + piece.width + slack < visible.left() || x - slack > visible.right())
-                    continue;
-                // Every line sits on the font's own baseline, whatever fallback fonts it uses.
-                piece.line.draw(&painter, QPointF(x, top + ascent - piece.line.ascent()));
-            }
-        }
-        painter.restore();
-    }
+    qreal dpr = 0;
+    QRgb text = 0;
+    QRgb shadow = 0;
+    bool hasShadow = false;
+    bool down = false;
+    std::uint16_t flags = 0;
+    bool operator==(const ImageKey&) const = default;
 };
-
-void TtesLabel::CaptionLayout::build(const QString& text, std::uint16_t buildFlags, int width,
-                                     const QFont& font)
-{
-    const QFontMetrics metrics(font);
-    lineHeight = metrics.height();
-    ascent = metrics.ascent();
-    const bool wrap = buildFlags & DT_WORDBREAK;
-    option = QTextOption();
-    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
-    if (buildFlags & DT_EXPANDTABS)
-        option.setTabStopDistance(kTabStopChars * metrics.averageCharWidth());
-
-    const auto shape = [&](const QString& part, const QList<int>& underlined) {
-        return shapeBlock(part, underlined, option, wrap ? width : kUnboundedWidth, font);
-    };
-
-    QHash<QString, std::shared_ptr<QTextLayout>> previous;
-    previous.swap(chunks);
-    blocks.clear();
-    lines.clear();
-    extendable = false;
-    extendedFrom = 0;
-    int widest = 0;
-    const std::vector<DisplayLine> sources = displayLines(text, !(buildFlags & DT_NOPREFIX));
-    for (const DisplayLine& source : sources) {
-        // Tab stops count from the start of the line, so a line with tabs stays whole.
-        if (wrap || source.text.contains(u'\t')) {
-            const std::shared_ptr<QTextLayout> block = shape(source.text, source.underlined);
-            for (int i = 0; i < block->lineCount(); ++i) {
-                const QTextLine line = block->lineAt(i);
-                const int lineWidth = qCeil(line.naturalTextWidth());
-                lines.push_back({{{line, 0, line.naturalTextWidth()}}, lineWidth});
-                widest = qMax(widest, lineWidth);
-            }
-            blocks.push_back(block);
-            continue;
-        }
-        Line line;
-        appendChunks(line, source.text, source.underlined, 0, &previous, font);
-        widest = qMax(widest, line.width);
-        lines.push_back(std::move(line));
-    }
-    size = QSize(widest, int(lines.size()) * lineHeight);
-    // A label whose caption is one character at a time (the moving character) meets the
-    // same few characters again and again: a few chunks that left the text stay.
-    for (auto chunk = previous.cbegin(); chunk != previous.cend(); ++chunk) {
-        if (chunks.size() >= kKeptChunks)
-            break;
-        chunks.insert(chunk.key(), chunk.value());
-    }
-    if (sources.size() == 1 && !wrap && !sources.front().text.contains(u'\t')) {
-        extendable = true;
-        lineText = sources.front().text;
-        lineUnderlined = sources.front().underlined;
-        // displayLines drops an ampersand at the very end, whatever came before it.
-        pendingPrefix = false;
-        if (!(buildFlags & DT_NOPREFIX)) {
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                if (text.at(i) == u'&' && ++i == text.size())
-                    pendingPrefix = true;
-            }
-        }
-    }
-}
-
-std::shared_ptr<QTextLayout>
-TtesLabel::CaptionLayout::shapeBlock(const QString& part, const QList<int>& underlined,
-                                     const QTextOption& option, qreal lineWidth, const QFont& font)
-{
-    auto block = std::make_shared<QTextLayout>(part, font);
-    block->setTextOption(option);
-    block->setCacheEnabled(true);
-    QList<QTextLayout::FormatRange> underlines;
-    for (int at : underlined) {
-        QTextLayout::FormatRange range {at, 1, {}};
-        range.format.setFontUnderline(true);
-        underlines.append(range);
-    }
-    block->setFormats(underlines);
-    block->beginLayout();
-    for (QTextLine line = block->createLine(); line.isValid(); line = block->createLine()) {
-        line.setLineWidth(lineWidth);
-        line.setPosition(QPointF());
-    }
-    block->endLayout();
-    return block;
-}
-
-// The key of a chunk tells its underlines apart; U+FFFF never decodes.
-QString TtesLabel::CaptionLayout::chunkKey(const QString& text, const QList<int>& underlined,
-                                           qsizetype start, QList<int>* local)
-{
-    QString key = text.mid(start, kChunkChars);
-    for (int at : underlined) {
-        if (at >= start && at < start + kChunkChars) {
-            key.append(QChar(0xFFFF)).append(QChar(char16_t(at - start)));
-            if (local)
-                local->append(int(at - start));
-        }
-    }
-    return key;
-}
-
-// Shapes the chunks of an unwrapped line from the one that starts at character from (a
-// multiple of the chunk length), after the pieces that the line already has.
-void TtesLabel::CaptionLayout::appendChunks(Line& line, const QString& text,
-                                            const QList<int>& underlined, qsizetype from,
-                                            QHash<QString, std::shared_ptr<QTextLayout>>* previous,
-                                            const QFont& font)
-{
-    qreal x = line.pieces.empty() ? 0 : line.pieces.back().x + line.pieces.back().width;
-    for (qsizetype start = from; start < qMax<qsizetype>(text.size(), 1); start += kChunkChars) {
-        QList<int> local;
-        const QString key = chunkKey(text, underlined, start, &local);
-        std::shared_ptr<QTextLayout> block = chunks.value(key);
-        if (!block && previous)
-            block = previous->value(key);
-        if (!block)
-            block = shapeBlock(text.mid(start, kChunkChars), local, option, kUnboundedWidth, font);
-        chunks.insert(key, block);
-        blocks.push_back(block);
-        const QTextLine shaped = block->lineAt(0);
-        line.pieces.push_back({shaped, x, shaped.naturalTextWidth()});
-        x += shaped.naturalTextWidth();
-    }
-    line.width = qCeil(x);
-}
-
-// Lays out a text that is this layout's text with more characters at its end, shaping only
-// the last chunk again; false when it must be built afresh instead.
-bool TtesLabel::CaptionLayout::extend(const QByteArray& newText, const QFont& font)
-{
-    if (!valid || !extendable || newText.size() <= text.size() || !newText.startsWith(text))
-        return false;
-    // A lone lead byte at the old end takes the first new byte as its trail.
-    qsizetype pos = lastCharStart;
-    while (pos < text.size()) {
-        const qsizetype length = IsLeadByte(std::uint8_t(text.at(pos))) ? 2 : 1;
-        if (pos + length > text.size())
-            return false;
-        pos += length;
-    }
-    const QByteArray added = newText.sliced(text.size());
-    if (added.contains('\r') || added.contains('\n') || added.contains('\t'))
-        return false;
-
-    // Every complete chunk stays; the last one, if partial, is shaped again with what follows.
-    const qsizetype oldLength = lineText.size();
-    const qsizetype firstChanged = oldLength / kChunkChars;
-    Line& line = lines.front();
-    for (std::size_t i = firstChanged; i < line.pieces.size(); ++i) {
-        // A chunk that no piece uses any more is not kept for later.
-        if (blocks[i].use_count() == 2)
-            chunks.remove(chunkKey(lineText, lineUnderlined, qsizetype(i) * kChunkChars, nullptr));
-    }
-    // The partial chunk, to compare with its successor below.
-    const std::shared_ptr<QTextLayout> partial
-        = oldLength % kChunkChars ? blocks[firstChanged] : nullptr;
-    const Piece partialPiece = partial ? line.pieces[firstChanged] : Piece {};
-    line.pieces.resize(firstChanged);
-    blocks.resize(firstChanged);
-    changedFromX = line.pieces.empty()
-        ? 0
-        : int(std::floor(line.pieces.back().x + line.pieces.back().width));
-
-    const bool prefix = !(flags & DT_NOPREFIX);
-    for (const QChar c : decodeCp932(added)) {
-        if (pendingPrefix) {
-            pendingPrefix = false;
-            if (c != u'&')
-                lineUnderlined.append(int(lineText.size()));
-            lineText.append(c);
-        } else if (prefix && c == u'&') {
-            pendingPrefix = true;
-        } else {
-            lineText.append(c);
-        }
-    }
-    for (qsizetype at = pos; at < newText.size();) {
-        lastCharStart = at;
-        at += IsLeadByte(std::uint8_t(newText.at(at))) ? 2 : 1;
-    }
-
-    appendChunks(line, lineText, lineUnderlined, firstChanged * kChunkChars, nullptr, font);
-    // Its characters usually keep their glyphs and places; then only what follows changes.
-    if (partial && partial != blocks[firstChanged]) {
-        const QList<QGlyphRun> before = partialPiece.line.glyphRuns();
-        const QTextLine after = line.pieces[firstChanged].line;
-        if (before == after.glyphRuns(0, int(oldLength % kChunkChars)))
-            changedFromX = int(std::floor(partialPiece.x + partialPiece.width));
-    }
-    size = QSize(line.width, lineHeight);
-    text = newText;
-    return true;
-}
 
 struct TtesLabel::RenderCache {
     CaptionLayout layout;
     quint64 serials = 0;
 
-    struct ImageKey {
-        quint64 layout = 0;
-        QSize size;
-        qreal dpr = 0;
-        QRgb text = 0;
-        QRgb shadow = 0;
-        bool hasShadow = false;
-        bool down = false;
-        std::uint16_t flags = 0;
-        bool operator==(const ImageKey&) const = default;
-    };
     bool imageValid = false;
     ImageKey key;
     QRect inkRect; // what the two passes may cover, in client coordinates
     bool inkStale = false; // the text grew or the label was resized: inkRect is made anew
-    QHash<quint64, QImage> tiles; // by row << 32 | column
-    qsizetype tileBytes = 0;
+    TileCache tiles {TileCacheLimit};
 };
 
 TtesLabel::TtesLabel(QWidget* parent) : QWidget(parent), m_cache(std::make_unique<RenderCache>())
@@ -430,19 +79,8 @@ void TtesLabel::SetCaption(const QByteArray& caption)
     m_caption = caption;
     updateAccelShortcut();
     FitToCaption();
-    // A caption that grew at its end (as the scroll engine builds its lines) repaints only
-    // from where its drawing changed; anything else repaints the whole label.
-    if (before != 0 && staticContents() && isVisible()) {
-        std::uint16_t flags = paintFlags();
-        const QByteArray text = preparedText(flags);
-        const CaptionLayout& layout = captionLayout(text, flags, width());
-        if (layout.serial != before && layout.extendedFrom == before) {
-            const int left = layout.changedFromX - inkMargin(layout) - 1; // and the shadow
-            update(QRect(left, 0, width() - left, height()));
-            return;
-        }
-    }
-    repaintCaption();
+    if (!repaintGrownCaption(before))
+        repaintCaption();
 }
 
 void TtesLabel::SetFont(const TFont& font)
@@ -671,8 +309,8 @@ const QFont& TtesLabel::drawingFont()
     return m_qfont;
 }
 
-const TtesLabel::CaptionLayout& TtesLabel::captionLayout(const QByteArray& text,
-                                                         std::uint16_t flags, int width)
+const CaptionLayout& TtesLabel::captionLayout(const QByteArray& text, std::uint16_t flags,
+                                              int width)
 {
     CaptionLayout& layout = m_cache->layout;
     const std::uint16_t layoutFlags = flags & (DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
@@ -688,7 +326,7 @@ const TtesLabel::CaptionLayout& TtesLabel::captionLayout(const QByteArray& text,
             RenderCache& cache = *m_cache;
             if (cache.imageValid && cache.key.layout == before) {
                 cache.key.layout = layout.serial;
-                dropTilesFrom(layout.changedFromX - inkMargin(layout));
+                dropTilesFrom(layout.changedFromX - layout.inkMargin());
             }
             return layout;
         }
@@ -696,39 +334,38 @@ const TtesLabel::CaptionLayout& TtesLabel::captionLayout(const QByteArray& text,
 
     // Chunks shaped with other options or another font cannot be taken over.
     if (layout.flags != layoutFlags || !layout.valid)
-        layout.chunks.clear();
-    layout.build(decodeCp932(text), layoutFlags, wrapWidth, drawingFont());
-    layout.valid = true;
-    layout.text = text;
-    layout.flags = layoutFlags;
-    layout.wrapWidth = wrapWidth;
+        layout.dropChunks();
+    layout.build(text, layoutFlags, wrapWidth, drawingFont());
     layout.serial = ++m_cache->serials;
-    layout.lastCharStart = 0;
-    for (qsizetype at = 0; at < text.size(); at += IsLeadByte(std::uint8_t(text.at(at))) ? 2 : 1)
-        layout.lastCharStart = at;
     return layout;
 }
 
-// Glyphs may reach a little beyond their advance box (italics, bearings, underlines).
-int TtesLabel::inkMargin(const CaptionLayout& layout)
+// The layout that a paint draws.
+const CaptionLayout& TtesLabel::paintLayout()
 {
-    return layout.lineHeight / 4 + 2;
+    std::uint16_t flags = paintFlags();
+    const QByteArray text = preparedText(flags);
+    return captionLayout(text, flags, width());
 }
 
-// Drops the tiles that reach x or beyond; the others stay as they are.
+// A caption that grew at its end (as the scroll engine builds its lines) repaints only from
+// where its drawing changed; false when the whole label must be repainted.
+bool TtesLabel::repaintGrownCaption(quint64 before)
+{
+    if (before == 0 || !staticContents() || !isVisible())
+        return false;
+    const CaptionLayout& layout = paintLayout();
+    if (layout.serial == before || layout.extendedFrom != before)
+        return false;
+    const int left = layout.changedFromX - layout.inkMargin() - 1; // and the shadow
+    update(QRect(left, 0, width() - left, height()));
+    return true;
+}
+
 void TtesLabel::dropTilesFrom(int x)
 {
-    RenderCache& cache = *m_cache;
-    for (auto tile = cache.tiles.begin(); tile != cache.tiles.end();) {
-        const int column = int(quint32(tile.key()));
-        if ((column + 1) * kTileSize > x) {
-            cache.tileBytes -= tile->sizeInBytes();
-            tile = cache.tiles.erase(tile);
-        } else {
-            ++tile;
-        }
-    }
-    cache.inkStale = true;
+    m_cache->tiles.dropFrom(x);
+    m_cache->inkStale = true;
 }
 
 void TtesLabel::fillBackground(QPainter& painter, const QRect& area)
@@ -740,27 +377,38 @@ void TtesLabel::fillBackground(QPainter& painter, const QRect& area)
 // then only copied, until anything that they depend on changes.
 void TtesLabel::drawCaption(QPainter& painter, const QRect& area)
 {
-    const std::uint16_t flags = paintFlags();
-    const QRect client = rect();
-    std::uint16_t layoutFlags = flags;
-    const QByteArray text = preparedText(layoutFlags);
-    const CaptionLayout& layout = captionLayout(text, layoutFlags, client.width());
+    const CaptionLayout& layout = paintLayout();
+    const ImageKey key = imageKey(layout, painter);
+    keepTilesFor(key, layout.inkMargin());
+    refreshInkRect(layout);
+    m_cache->tiles.draw(painter, area, m_cache->inkRect, key.dpr, [this](QPainter& tile) {
+        QRect client = rect();
+        RenderCaption(client, paintFlags(), &tile);
+    });
+}
 
-    RenderCache& cache = *m_cache;
-    RenderCache::ImageKey key;
+TtesLabel::ImageKey TtesLabel::imageKey(const CaptionLayout& layout, QPainter& painter)
+{
+    ImageKey key;
     key.layout = layout.serial;
-    key.size = client.size();
+    key.size = size();
     key.dpr = targetPixelRatio(painter);
     key.text = ColorToRGB(Enabled() ? m_font.Color : clGrayText).rgba();
     key.shadow = ColorToRGB(m_shadowColor).rgba();
     key.hasShadow = m_shadow;
     key.down = m_shadowDown;
-    key.flags = flags;
-    const int margin = inkMargin(layout);
+    key.flags = paintFlags();
+    return key;
+}
+
+// Drops the tiles that key no longer shows.
+void TtesLabel::keepTilesFor(const ImageKey& key, int margin)
+{
+    RenderCache& cache = *m_cache;
     if (cache.imageValid && !(cache.key == key) && staticContents()) {
         // Left-aligned unwrapped lines do not move when the label is resized: only the
         // tiles at the right edge, which clipping may have cut, change.
-        RenderCache::ImageKey sameSize = key;
+        ImageKey sameSize = key;
         sameSize.size = cache.key.size;
         if (sameSize == cache.key && key.size.height() == cache.key.size.height()) {
             dropTilesFrom(qMin(key.size.width(), cache.key.size.width()) - margin);
@@ -771,65 +419,28 @@ void TtesLabel::drawCaption(QPainter& painter, const QRect& area)
         cache.imageValid = true;
         cache.key = key;
         cache.tiles.clear();
-        cache.tileBytes = 0;
         cache.inkStale = true;
-    }
-    if (cache.inkStale) {
-        cache.inkStale = false;
-        QRect box = layout.textBox(client, flags);
-        if (m_shadow)
-            box |= box.translated(m_shadowDown ? 1 : -1, m_shadowDown ? 1 : -1);
-        cache.inkRect = box.adjusted(-margin, -margin, margin, margin) & client;
-    }
-
-    const QRect part = area & cache.inkRect;
-    if (part.isEmpty())
-        return;
-    for (int row = part.top() / kTileSize; row <= part.bottom() / kTileSize; ++row) {
-        for (int column = part.left() / kTileSize; column <= part.right() / kTileSize; ++column) {
-            const QRect tileRect
-                = QRect(column * kTileSize, row * kTileSize, kTileSize, kTileSize) & cache.inkRect;
-            const quint64 id = quint64(row) << 32 | quint32(column);
-            auto tile = cache.tiles.find(id);
-            if (tile == cache.tiles.end()) {
-                const QSize pixels = tileRect.size() * key.dpr;
-                makeRoomForTile(qsizetype(pixels.width()) * pixels.height() * 4, part);
-                tile = cache.tiles.insert(id, renderTile(tileRect, key.dpr));
-                cache.tileBytes += tile->sizeInBytes();
-            }
-            const QRect piece = tileRect & part;
-            const QPointF source = QPointF(piece.topLeft() - tileRect.topLeft()) * key.dpr;
-            painter.drawImage(QRectF(piece), *tile, QRectF(source, QSizeF(piece.size()) * key.dpr));
-        }
     }
 }
 
-// Keeps the tiles within TileCacheLimit: those out of the paint's area go first (a line that
-// has scrolled by), and all of them only when the area alone needs more.
-void TtesLabel::makeRoomForTile(qsizetype bytes, const QRect& area)
+// What the two passes may cover, made anew when the text grew or the label was resized.
+void TtesLabel::refreshInkRect(const CaptionLayout& layout)
 {
     RenderCache& cache = *m_cache;
-    if (cache.tileBytes + bytes <= TileCacheLimit)
+    if (!cache.inkStale)
         return;
-    for (auto tile = cache.tiles.begin(); tile != cache.tiles.end();) {
-        const int row = int(tile.key() >> 32);
-        const int column = int(quint32(tile.key()));
-        if (!QRect(column * kTileSize, row * kTileSize, kTileSize, kTileSize).intersects(area)) {
-            cache.tileBytes -= tile->sizeInBytes();
-            tile = cache.tiles.erase(tile);
-        } else {
-            ++tile;
-        }
-    }
-    if (cache.tileBytes + bytes > TileCacheLimit) {
-        cache.tiles.clear();
-        cache.tileBytes = 0;
-    }
+    cache.inkStale = false;
+    const QRect client = rect();
+    QRect box = layout.textBox(client, paintFlags());
+    if (m_shadow)
+        box |= box.translated(m_shadowDown ? 1 : -1, m_shadowDown ? 1 : -1);
+    const int margin = layout.inkMargin();
+    cache.inkRect = box.adjusted(-margin, -margin, margin, margin) & client;
 }
 
 qsizetype TtesLabel::TileCacheBytes() const
 {
-    return m_cache->tileBytes;
+    return m_cache->tiles.bytes();
 }
 
 // The pixel ratio of what the painter really draws on: the backing store of a widget on a
@@ -840,20 +451,6 @@ qreal TtesLabel::targetPixelRatio(QPainter& painter)
     const QPaintDevice* device
         = engine && engine->paintDevice() ? engine->paintDevice() : painter.device();
     return device->devicePixelRatioF();
-}
-
-// One tile of the caption: both passes drawn over transparency.
-QImage TtesLabel::renderTile(const QRect& tileRect, qreal dpr)
-{
-    QImage tile(tileRect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    tile.setDevicePixelRatio(dpr);
-    tile.fill(Qt::transparent);
-    QPainter painter(&tile);
-    painter.translate(-tileRect.topLeft());
-    painter.setClipRect(tileRect);
-    QRect client = rect();
-    RenderCaption(client, paintFlags(), &painter);
-    return tile;
 }
 
 // Left-aligned unwrapped text stays where it is when the label is resized, so Qt need only

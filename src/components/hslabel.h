@@ -21,8 +21,12 @@
 // offers (9,999 points, drawn at the largest pixel size, 4,096) lays out 8,388,608 x 4,406
 // pixels, some 138 GiB as one picture at 1x and four times that at 2x; the tiles that a
 // 1,280 x 60 panel shows of it take at most 3 MiB at 1x and 12 MiB at 2x.
+//
+// The layout is CaptionLayout (labeltext.h) and the tiles are a TileCache (tilecache.h); the
+// label decides when either is stale and what is repainted.
 #pragma once
 
+#include "components/labeltext.h"
 #include "platform/colors.h"
 #include "platform/font.h"
 
@@ -39,15 +43,6 @@ class QPainter;
 class QShortcut;
 
 enum TAlignment : std::uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
-
-// DrawText format flags used by RenderCaption.
-constexpr std::uint16_t DT_LEFT = 0x0;
-constexpr std::uint16_t DT_CENTER = 0x1;
-constexpr std::uint16_t DT_RIGHT = 0x2;
-constexpr std::uint16_t DT_WORDBREAK = 0x10;
-constexpr std::uint16_t DT_EXPANDTABS = 0x40;
-constexpr std::uint16_t DT_CALCRECT = 0x400;
-constexpr std::uint16_t DT_NOPREFIX = 0x800;
 
 class TtesLabel : public QWidget {
 public:
@@ -102,7 +97,7 @@ public:
     bool DialogChar(QChar key);
 
     // Bytes of rendered tiles held, never above TileCacheLimit.
-    static constexpr qsizetype TileCacheLimit = 16 * 1024 * 1024;
+    static constexpr qsizetype TileCacheLimit = qsizetype(16) * 1024 * 1024;
     qsizetype TileCacheBytes() const;
 
 protected:
@@ -110,19 +105,21 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct CaptionLayout;
     struct RenderCache;
+    struct ImageKey;
 
     std::uint16_t paintFlags() const;
     QByteArray preparedText(std::uint16_t& flags) const;
     const QFont& drawingFont();
     const CaptionLayout& captionLayout(const QByteArray& text, std::uint16_t flags, int width);
+    const CaptionLayout& paintLayout();
+    bool repaintGrownCaption(quint64 before);
     void fillBackground(QPainter& painter, const QRect& area);
     void drawCaption(QPainter& painter, const QRect& area);
-    QImage renderTile(const QRect& tileRect, qreal dpr);
-    static int inkMargin(const CaptionLayout& layout);
+    ImageKey imageKey(const CaptionLayout& layout, QPainter& painter);
+    void keepTilesFor(const ImageKey& key, int margin);
+    void refreshInkRect(const CaptionLayout& layout);
     void dropTilesFrom(int x);
-    void makeRoomForTile(qsizetype bytes, const QRect& area);
     static qreal targetPixelRatio(QPainter& painter);
     bool staticContents() const;
     void repaintCaption();
