@@ -49,6 +49,8 @@ private Q_SLOTS:
     void randomSwitchProcessesNoEvents();
     void modeCommands_data();
     void modeCommands();
+    void labelsFollowTheEngine_data();
+    void labelsFollowTheEngine();
 };
 
 void TstPimMainEngine::stringModeOneLine_data()
@@ -787,4 +789,37 @@ void TstPimMainEngine::modeCommands()
 }
 
 QTEST_MAIN(TstPimMainEngine)
+void TstPimMainEngine::labelsFollowTheEngine_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode = 0; mode <= 4; ++mode)
+        QTest::addRow("mode %d", mode) << mode;
+}
+
+// After every tick the labels show what the engine holds, sized as a label of that font sizes
+// itself to the caption (an empty string line passing is the one that is narrower).
+void TstPimMainEngine::labelsFollowTheEngine()
+{
+    QFETCH(int, mode);
+    setMessageLines({"Ab C", "", sjis("あい")});
+    FormPimMain->Engine.ScrStep = 5;
+    startInMode(mode);
+    const ScrollEngine& engine = FormPimMain->Engine;
+    THSLabel measure;
+    measure.SetFont(FormPimMain->LabelMsgStr->Font());
+    for (int n = 0; n < 300; ++n) {
+        tick();
+        const QByteArray at = QByteArray::number(n);
+        QVERIFY2(FormPimMain->LabelMsgStr->Caption() == engine.LabelMsgStr.Caption, at);
+        QVERIFY2(FormPimMain->LabelMsgStr->geometry() == engine.LabelMsgStr.Rect, at);
+        QVERIFY2(FormPimMain->LabelMsgChr->Caption() == engine.LabelMsgChr.Caption, at);
+        QVERIFY2(FormPimMain->LabelMsgChr->geometry() == engine.LabelMsgChr.Rect, at);
+        QVERIFY2(FormPimMain->LabelMsgChr->isVisibleTo(FormPimMain) == engine.LabelMsgChr.Visible,
+                 at);
+        measure.SetCaption(engine.LabelMsgStr.Caption);
+        if (!engine.LabelMsgStr.Caption.isEmpty())
+            QVERIFY2(engine.LabelMsgStr.Rect.size() == measure.size(), at);
+    }
+}
+
 #include "tst_pimmain_engine.moc"

@@ -130,6 +130,9 @@ private Q_SLOTS:
     void randomPasses_data();
     void randomPasses();
     void randomWaitsForLines();
+    void randomRedrawsOnce();
+    void stepChangeDuringFlight();
+    void ampersandTravels();
     void pauseBetweenLines_data();
     void pauseBetweenLines();
     void hugePauseSaturates();
@@ -572,6 +575,53 @@ void TstScrollEngine::randomWaitsForLines()
     QVERIFY(!e.Tick());
     QCOMPARE(host().restarts, 1);
     QVERIFY(e.RandomArmed);
+}
+
+// A draw that repeats the mode draws once more, and only once: repeats stay rare but possible.
+void TstScrollEngine::randomRedrawsOnce()
+{
+    ScrollEngine::SeedRandom(99);
+    ScrollEngine& e = start(0, {"X"});
+    e.RandomMode = true;
+    int repeats = 0;
+    QList<int> perMode(5, 0);
+    const int switches = 500;
+    for (int n = 0; n < switches; ++n) {
+        const int previous = e.ScrMode;
+        e.RandomArmed = false;
+        QVERIFY(e.RandomModeSwitch());
+        QVERIFY(e.RandomArmed);
+        if (e.ScrMode == previous)
+            ++repeats;
+        ++perMode[e.ScrMode];
+    }
+    QVERIFY2(repeats > 0 && repeats < 50, qPrintable(QString::number(repeats)));
+    for (int count : perMode)
+        QVERIFY(count > switches / 10);
+}
+
+// A step changed while a character flies applies from the next tick on.
+void TstScrollEngine::stepChangeDuringFlight()
+{
+    ScrollEngine& e = start(1, {"AB"});
+    tick();
+    QCOMPARE(e.LabelMsgChr.Left(), 194);
+    e.ScrStep = 10;
+    tick();
+    QCOMPARE(e.LabelMsgChr.Left(), 184);
+    e.ScrStep = 6;
+    tick();
+    QCOMPARE(e.LabelMsgChr.Left(), 178);
+}
+
+// "&" is no space: it flies like any character.
+void TstScrollEngine::ampersandTravels()
+{
+    ScrollEngine& e = start(1, {"&"});
+    QCOMPARE(e.LabelMsgChr.Caption, QByteArray("&"));
+    tick();
+    QCOMPARE(e.LabelMsgChr.Left(), 194);
+    QCOMPARE(e.LabelMsgStr.Caption, QByteArray());
 }
 
 void TstScrollEngine::pauseBetweenLines_data()
