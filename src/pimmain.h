@@ -187,7 +187,7 @@ private:
     // The size a label takes for a caption: the caption is given to the label that shows it,
     // which lays it out once for both the measure and the drawing.
     QSize MeasureCaption(EngineLabelId label, const QByteArray& caption);
-    // Tick-time copies of PanelMsg's geometry and of the Chr label's looks from the Str label.
+    // The character label takes the string label's looks: font, shadow and transparency.
     void MatchCharLabel();
     void SetSpeedHints();
     void ChooseFixedMode(std::int32_t mode, QAction* item);
