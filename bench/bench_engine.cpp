@@ -16,6 +16,7 @@
 
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
+#include "dialogs/documentmessagelist.h"
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
@@ -37,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QWindow>
+#include <memory>
 
 #include <algorithm>
 #include <cstdio>
@@ -262,10 +264,10 @@ void setMessages(const QByteArray& bytes)
 // measured ticks carry a long caption, as they do for most of a long line's showing.
 void advanceToMiddle()
 {
-    if (FormPimMain->ScrMode == 0 || FormPimMain->ScrMode == 3)
+    if (FormPimMain->Engine.ScrMode == 0 || FormPimMain->Engine.ScrMode == 3)
         return;
-    const int half = FormPimMain->ChrCount / 2;
-    for (int n = 0; n < 10'000'000 && FormPimMain->ChrShown < half; ++n)
+    const int half = FormPimMain->Engine.ChrCount / 2;
+    for (int n = 0; n < 10'000'000 && FormPimMain->Engine.ChrShown < half; ++n)
         FormPimMain->MMTimerScrMsgTimer(nullptr, 0);
 }
 
@@ -313,6 +315,8 @@ int main(int argc, char** argv)
     WriteATRUN(0);
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
+    FormPimMain->SetMessageList(
+        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
     FormPimMain->show();
     settle();
     FormPimMain->SpeedBtnResetClick(nullptr);
@@ -360,8 +364,8 @@ int main(int argc, char** argv)
                     for (int mode : modes) {
                         WriteSCRINTTIM(period);
                         setMessages(line);
-                        FormPimMain->ScrMode = mode;
-                        FormPimMain->RandomMode = false;
+                        FormPimMain->Engine.ScrMode = mode;
+                        FormPimMain->Engine.RandomMode = false;
                         FormPimMain->SpeedBtnResetClick(nullptr);
                         advanceToMiddle();
                         settle();
@@ -400,7 +404,7 @@ int main(int argc, char** argv)
                 for (int n = 0; n < 2; ++n) {
                     WriteSCRINTTIM(periods.first());
                     setMessages(lineOf(lengths.at(n)));
-                    FormPimMain->ScrMode = mode;
+                    FormPimMain->Engine.ScrMode = mode;
                     FormPimMain->SpeedBtnResetClick(nullptr);
                     advanceToMiddle();
                     settle();
@@ -424,7 +428,7 @@ int main(int argc, char** argv)
     for (int period : periods) {
         WriteSCRINTTIM(period);
         setMessages(lineOf(40));
-        FormPimMain->ScrMode = 0;
+        FormPimMain->Engine.ScrMode = 0;
         FormPimMain->SpeedBtnResetClick(nullptr);
         settle();
         QElapsedTimer clock;

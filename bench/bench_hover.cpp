@@ -8,6 +8,7 @@
 //   bench_hover [--seconds S]   (default 3 per span)
 
 #include "components/mmtimer.h"
+#include "dialogs/documentmessagelist.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
 #include "pimmain_hover.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <memory>
 
 #include <cstdio>
 #include <ctime>
@@ -90,6 +92,8 @@ int main(int argc, char** argv)
 
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
+    FormPimMain->SetMessageList(
+        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
     FormPimSet->MemoMsg->setPlainText(QStringLiteral("ﾙﾐｸ･ｽｸﾛｰﾙ･ﾒｯｾｰｼﾞ, held by the pointer"));
     FormPimMain->show();
 

@@ -14,11 +14,14 @@
 // phase, to see where it goes.
 
 #include "app/startup.h"
+#include "dialogs/documentmessagelist.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
 #include "platform/application.h"
 #include "settings/inisettings.h"
+#include <QPlainTextEdit>
+#include <memory>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -168,6 +171,8 @@ int inProcessPhases(int argc, char** argv)
     FormPimMain = new TFormPimMain;
     printPhase("FormPimMain created", clock);
     FormPimSet = new TFormPimSet(FormPimMain);
+    FormPimMain->SetMessageList(
+        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
     printPhase("FormPimSet created", clock);
     AboutBox = new TAboutBox(FormPimMain);
     printPhase("AboutBox created", clock);

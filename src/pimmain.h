@@ -3,19 +3,23 @@
 // message list, paced by the scroll timer, the speed step and the pause between lines. The
 // window draws its own sizing frame around the client area that holds the controls.
 //
-// The class is split over three files: pimmain.cpp (make-up, layout, start-up and shutdown,
-// the popup menu and its window commands), pimmain_engine.cpp (the scroll engine, the reset and
-// the mode commands) and pimmain_pacing.cpp (speed buttons, arming the scroll timer and the
-// pause between lines). Every handler and field keeps its given name; they are public so that
-// the settings dialog and the tests can drive them as the user would.
+// The class is split over several files: pimmain_make.cpp (the controls as designed),
+// pimmain.cpp (layout, start-up and shutdown, the popup menu's window commands),
+// pimmain_engine.cpp (the tick, the reset and the mode commands around the ScrollEngine) and
+// pimmain_pacing.cpp (speed buttons, arming the scroll timer and the pause between lines). Every
+// handler and field keeps its given name; they are public so that the settings dialog and the tests
+// can drive them as the user would.
 #pragma once
 
+#include "engine/messagelist.h"
+#include "engine/scrollengine.h"
 #include "platform/colors.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -27,7 +31,7 @@ class THSLabel;
 class TSpeedButton;
 class TTimer;
 
-class TFormPimMain : public QWidget {
+class TFormPimMain : public QWidget, public ScrollHost {
     Q_OBJECT
 public:
     explicit TFormPimMain(QWidget* parent = nullptr);
@@ -82,18 +86,14 @@ public:
     // The pointer resting on the message panel and the mouse wheel (pimmain_hover.h).
     PointerControls* Pointer = nullptr;
 
-    // Fields of the window, the engine and the pacing.
+    // The scroll engine: its state and its labels, which the window copies onto LabelMsgStr
+    // and LabelMsgChr after every step.
+    ScrollEngine Engine;
+    // The lines shown, read by the engine; handed over at start-up.
+    void SetMessageList(std::unique_ptr<MessageList> list);
+
+    // Fields of the window and the pacing.
     QString SavedTitle;
-    std::int32_t ScrMode = 0;
-    bool RandomMode = false;
-    bool RandomArmed = false;
-    std::int32_t ScrStep = 0;
-    std::int32_t LineIndex = 0;
-    std::int32_t BytePos = 0;
-    std::int32_t ChrShown = 0;
-    std::int32_t ChrCount = 0;
-    std::int32_t DelayTicks = 0;
-    std::int32_t DelayCount = 0;
     bool RepeatDown = false;
     std::int32_t RepeatCount = 0;
 
@@ -132,25 +132,13 @@ public:
     void ItemScrV2Click(QObject* Sender);
     void ItemScrRandomClick(QObject* Sender);
     void ChangeScrMode();
-    QByteArray ReadNextLine();
-    QByteArray ReadCurLine();
-    QByteArray ReadNextChr();
-    void RewindLines();
-    void SetupScrMode();
-    void ScrollHorzStr();
-    void ScrollHorzChr();
-    void ShowChrByChr();
-    void ScrollVertStr();
-    void ScrollVertChr();
-    bool RandomModeSwitch();
-    bool RandomPassEnd(bool LastLine);
     // The random generator is seeded once per run from the system; tests fix the seed.
     static void SeedRandom(std::uint32_t seed);
     // The message list is about to be replaced by a followed file's new text: the line being
     // shown is finished as it was, and the next line taken is the new text's first.
     void BeginMessageReload();
-    // True once after a reload, at the line change that goes back to line 0.
-    bool TakeLineRestart();
+    // The engine's labels onto the widgets: captions, then places and sizes, then visibility.
+    void ShowEngineLabels();
 
     // Pacing.
     void SpeedBtnUpClick(QObject* Sender);
@@ -167,10 +155,12 @@ public:
     void StartScrTimer();
     void StopScrTimer();
     void InitLineDelay();
-    void EndOfLine();
-    bool TakeLineEnd();
     void PauseLineDelay();
     void ResumeLineDelay();
+
+    // What the engine asks of the window.
+    void BeginLinePause() override;
+    void RestartRandomDisplay() override;
 
 protected:
     bool event(QEvent* event) override;
@@ -187,16 +177,25 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The constructor's steps, in this order (pimmain_make.cpp).
+    void MakeClientArea();
+    void MakeButtonBar();
+    void MakeMessagePanel();
+    void MakeTimers();
+    void MakePopupMenu();
+    void ConnectPopupMenu();
+    // The size a label takes for a caption: the caption is given to the label that shows it,
+    // which lays it out once for both the measure and the drawing.
+    QSize MeasureCaption(EngineLabelId label, const QByteArray& caption);
+    // The character label takes the string label's looks: font, shadow and transparency.
+    void MatchCharLabel();
     void SetSpeedHints();
     void ChooseFixedMode(std::int32_t mode, QAction* item);
     // Gives the message panel's accessible name the line on display once a new line has been
     // taken (pimmain_access.cpp); the end of every tick and reset calls it.
     void UpdateMsgAccessible();
-    bool m_msgLineTaken = false;
     QWidget* m_client = nullptr;
-    bool m_lineRestart = false; // a reload asks for line 0 at the next line change
-    bool m_holdingLine = false; // the line being built is read from m_heldLine
-    QByteArray m_heldLine;
+    std::unique_ptr<MessageList> m_messages;
     TColor m_color = clBtnFace;
     bool m_shown = false;
     bool m_inFormShow = false;

@@ -3,7 +3,6 @@
 
 #include "pimmain.h"
 
-#include "components/hslabel.h"
 #include "platform/accessibleticker.h"
 #include "platform/panel.h"
 #include "text/cp932.h"
@@ -11,12 +10,12 @@
 void TFormPimMain::UpdateMsgAccessible()
 {
     // Cheap on the ticks between lines: only the taking of a line changes what is told.
-    if (!m_msgLineTaken)
+    if (!Engine.TakeLineTaken())
         return;
-    m_msgLineTaken = false;
     // The string modes show the whole line in the string label at once; the character modes
     // build the line at LineIndex there, so the label holds only a part of it.
-    const bool characterMode = ScrMode == 1 || ScrMode == 2 || ScrMode == 4;
-    const QByteArray line = characterMode ? ReadCurLine() : LabelMsgStr->Caption();
+    const std::int32_t mode = Engine.ScrMode;
+    const bool characterMode = mode == 1 || mode == 2 || mode == 4;
+    const QByteArray line = characterMode ? Engine.ReadCurLine() : Engine.LabelMsgStr.Caption;
     AccessibleTicker::SetLine(PanelMsg, AccessibleTicker::SpokenLine(decodeCp932(line)));
 }

@@ -47,7 +47,7 @@ void PointerControls::Sync()
     // A stopped display stays stopped; a start made meanwhile has armed its timer itself.
     if (!runs || form->MMTimerScrMsg->Enabled() || form->TimerLineDelay->Enabled())
         return;
-    if (form->DelayCount >= 0 && form->DelayCount < form->DelayTicks)
+    if (form->Engine.PauseUnfinished())
         form->TimerLineDelay->SetEnabled(true);
     else
         form->MMTimerScrMsg->SetEnabled(1);

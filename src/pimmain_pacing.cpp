@@ -9,15 +9,12 @@
 #include "platform/ttimer.h"
 #include "settings/inisettings.h"
 
-#include <algorithm>
-#include <limits>
-
 void TFormPimMain::SpeedBtnUpClick(QObject* Sender)
 {
     Q_UNUSED(Sender);
-    ScrStep += 2;
-    if (ScrStep >= 100) {
-        ScrStep = 100;
+    Engine.ScrStep += 2;
+    if (Engine.ScrStep >= 100) {
+        Engine.ScrStep = 100;
         SpeedBtnUp->setEnabled(false);
     } else if (!SpeedBtnDown->isEnabled()) {
         SpeedBtnDown->setEnabled(true);
@@ -28,9 +25,9 @@ void TFormPimMain::SpeedBtnUpClick(QObject* Sender)
 void TFormPimMain::SpeedBtnDownClick(QObject* Sender)
 {
     Q_UNUSED(Sender);
-    ScrStep -= 2;
-    if (ScrStep <= 1) {
-        ScrStep = 1;
+    Engine.ScrStep -= 2;
+    if (Engine.ScrStep <= 1) {
+        Engine.ScrStep = 1;
         SpeedBtnDown->setEnabled(false);
     } else if (!SpeedBtnUp->isEnabled()) {
         SpeedBtnUp->setEnabled(true);
@@ -40,20 +37,20 @@ void TFormPimMain::SpeedBtnDownClick(QObject* Sender)
 
 void TFormPimMain::SetSpeedHints()
 {
-    SpeedBtnUp->SetHint(QStringLiteral("ｽｸﾛｰﾙ速度を上げる[%1]").arg(ScrStep));
-    SpeedBtnDown->SetHint(QStringLiteral("ｽｸﾛｰﾙ速度を下げる[%1]").arg(ScrStep));
+    SpeedBtnUp->SetHint(QStringLiteral("ｽｸﾛｰﾙ速度を上げる[%1]").arg(Engine.ScrStep));
+    SpeedBtnDown->SetHint(QStringLiteral("ｽｸﾛｰﾙ速度を下げる[%1]").arg(Engine.ScrStep));
 }
 
 void TFormPimMain::CheckStepBounds()
 {
-    if (ScrStep >= 100) {
-        ScrStep = 100;
+    if (Engine.ScrStep >= 100) {
+        Engine.ScrStep = 100;
         SpeedBtnUp->setEnabled(false);
     } else {
         SpeedBtnUp->setEnabled(true);
     }
-    if (ScrStep <= 1) {
-        ScrStep = 1;
+    if (Engine.ScrStep <= 1) {
+        Engine.ScrStep = 1;
         SpeedBtnDown->setEnabled(false);
     } else {
         SpeedBtnDown->setEnabled(true);
@@ -134,7 +131,7 @@ void TFormPimMain::StartScrTimer()
 {
     // With a line end pending the pause timer, resumed just before, restarts the scroll
     // timer when the pause is over.
-    if (DelayCount >= 0)
+    if (Engine.LineEndPending())
         return;
     MMTimerScrMsg->SetInterval(ReadSCRINTTIM());
     MMTimerScrMsg->SetEnabled(1);
@@ -149,39 +146,27 @@ void TFormPimMain::InitLineDelay()
 {
     TimerLineDelay->SetEnabled(false);
     TimerLineDelay->SetInterval(500);
-    // Two ticks a second; a value too large for the count saturates instead of wrapping.
-    const std::int64_t ticks = 2 * std::int64_t(ReadSCRLDELAY());
-    DelayTicks = std::int32_t(std::clamp<std::int64_t>(
-        ticks, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-    DelayCount = -1;
+    Engine.InitLineDelay(ReadSCRLDELAY());
 }
 
-void TFormPimMain::EndOfLine()
+void TFormPimMain::BeginLinePause()
 {
-    DelayCount = 0;
-    if (DelayTicks > 0) {
-        // Runs within the scroll timer's own tick; the timer only drops its later ticks.
-        MMTimerScrMsg->SetEnabled(0);
-        TimerLineDelay->SetEnabled(true);
-    }
-}
-
-bool TFormPimMain::TakeLineEnd()
-{
-    const bool ended = DelayCount >= 0;
-    DelayCount = -1;
-    return ended;
+    // Runs within the scroll timer's own tick; the timer only drops its later ticks.
+    MMTimerScrMsg->SetEnabled(0);
+    TimerLineDelay->SetEnabled(true);
 }
 
 void TFormPimMain::TimerLineDelayTimer(QObject* Sender)
 {
     Q_UNUSED(Sender);
-    if (DelayCount >= 0) {
-        if (DelayCount < std::numeric_limits<std::int32_t>::max())
-            ++DelayCount;
-        if (DelayCount < DelayTicks)
-            return;
+    switch (Engine.PauseTick()) {
+    case PauseTickResult::Waiting:
+        return;
+    case PauseTickResult::Over:
         MMTimerScrMsg->SetEnabled(1);
+        break;
+    case PauseTickResult::Idle:
+        break;
     }
     TimerLineDelay->SetEnabled(false);
 }
@@ -194,6 +179,6 @@ void TFormPimMain::PauseLineDelay()
 
 void TFormPimMain::ResumeLineDelay()
 {
-    if (DelayCount >= 0 && !TimerLineDelay->Enabled())
+    if (Engine.LineEndPending() && !TimerLineDelay->Enabled())
         TimerLineDelay->SetEnabled(true);
 }

@@ -5,6 +5,7 @@
 
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
+#include "dialogs/documentmessagelist.h"
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTest>
+#include <memory>
 
 namespace PimMainTesting {
 
@@ -56,6 +58,8 @@ inline void createForms()
     writeBaseSettings();
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
+    FormPimMain->SetMessageList(
+        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
 }
 
 inline void destroyForms()
@@ -125,8 +129,8 @@ inline bool pauseTimerOn()
 // Selects a mode as the menu does and leaves the display reset and running.
 inline void startInMode(std::int32_t mode)
 {
-    FormPimMain->ScrMode = mode;
-    FormPimMain->RandomMode = false;
+    FormPimMain->Engine.ScrMode = mode;
+    FormPimMain->Engine.RandomMode = false;
     reset();
     startStop();
 }

@@ -120,14 +120,14 @@ static Passes runThreePasses(QAccessibleInterface* panel, const QStringList& lin
     const int passes = lines.size() > 1 ? 3 * int(lines.size()) : -1;
     int taken = 0;
     for (int i = 0; passes > 0 ? taken < passes && i < 20000 : i < 300; ++i) {
-        const int before = FormPimMain->LineIndex;
+        const int before = FormPimMain->Engine.LineIndex;
         tick();
         const QString name = panel->text(QAccessible::Name);
         result.namesWereLines &= lines.contains(name);
         const QByteArray shown = FormPimMain->LabelMsgStr->Caption();
         result.partShown
             |= !shown.isEmpty() && AccessibleTicker::SpokenLine(decodeCp932(shown)) != name;
-        taken += FormPimMain->LineIndex != before;
+        taken += FormPimMain->Engine.LineIndex != before;
     }
     result.namesWereLines &= passes < 0 || taken == passes;
     return result;
@@ -193,7 +193,7 @@ void TstPimMainAccess::newLineIsTold()
 void TstPimMainAccess::buttonsHaveNames()
 {
     reset();
-    const int step = FormPimMain->ScrStep;
+    const int step = FormPimMain->Engine.ScrStep;
     QCOMPARE(accessible(FormPimMain->SpeedBtnStartStop)->role(), QAccessible::Button);
     QCOMPARE(accessibleName(FormPimMain->SpeedBtnStartStop), QStringLiteral("START"));
     QCOMPARE(accessibleName(FormPimMain->SpeedBtnReset), QStringLiteral("RESET"));
@@ -206,8 +206,8 @@ void TstPimMainAccess::buttonsHaveNames()
     startStop();
     FormPimMain->SpeedBtnUpClick(nullptr);
     QCOMPARE(accessibleName(FormPimMain->SpeedBtnStartStop), QStringLiteral("STOP"));
-    const QString faster = QStringLiteral("ｽｸﾛｰﾙ速度を上げる[%1]").arg(FormPimMain->ScrStep);
-    QVERIFY(FormPimMain->ScrStep != step);
+    const QString faster = QStringLiteral("ｽｸﾛｰﾙ速度を上げる[%1]").arg(FormPimMain->Engine.ScrStep);
+    QVERIFY(FormPimMain->Engine.ScrStep != step);
     QCOMPARE(accessibleName(FormPimMain->SpeedBtnUp), faster);
     if (QAccessible::isActive())
         QCOMPARE(heardFrom(FormPimMain->SpeedBtnUp), QStringList {faster});

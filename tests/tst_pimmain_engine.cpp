@@ -49,6 +49,8 @@ private Q_SLOTS:
     void randomSwitchProcessesNoEvents();
     void modeCommands_data();
     void modeCommands();
+    void labelsFollowTheEngine_data();
+    void labelsFollowTheEngine();
 };
 
 void TstPimMainEngine::stringModeOneLine_data()
@@ -78,7 +80,7 @@ void TstPimMainEngine::stringModeOneLine()
 
     const int extent = horizontal ? str->Width() : str->Height();
     const int step = stepIsExtent ? extent : 8;
-    FormPimMain->ScrStep = step;
+    FormPimMain->Engine.ScrStep = step;
     const int start = horizontal ? e.left : e.top;
     const int reenter = horizontal ? e.right : e.bottom;
     int pos = start;
@@ -93,8 +95,8 @@ void TstPimMainEngine::stringModeOneLine()
         QCOMPARE(horizontal ? str->Left() : str->Top(), pos);
         QCOMPARE(horizontal ? str->Top() : str->Left(), horizontal ? e.top : e.left);
         QCOMPARE(str->Caption(), QByteArray("Hello"));
-        QCOMPARE(FormPimMain->LineIndex, 0);
-        QCOMPARE(FormPimMain->DelayCount, -1);
+        QCOMPARE(FormPimMain->Engine.LineIndex, 0);
+        QCOMPARE(FormPimMain->Engine.DelayCount, -1);
     }
     QCOMPARE(jumps, 2);
 }
@@ -114,7 +116,7 @@ void TstPimMainEngine::stringModeEmptyLineBetween()
     startInMode(mode);
     THSLabel* str = FormPimMain->LabelMsgStr;
     const Edges e = panel();
-    QCOMPARE(FormPimMain->LineIndex, 1);
+    QCOMPARE(FormPimMain->Engine.LineIndex, 1);
 
     int ticks = 0;
     while (str->Caption() == "A" && ticks < 1000) {
@@ -124,13 +126,13 @@ void TstPimMainEngine::stringModeEmptyLineBetween()
     // A has left: the empty line stands at the far edge and shows nothing.
     QCOMPARE(str->Caption(), QByteArray());
     QCOMPARE(horizontal ? str->Left() : str->Top(), horizontal ? e.right : e.bottom);
-    QCOMPARE(FormPimMain->LineIndex, 2);
+    QCOMPARE(FormPimMain->Engine.LineIndex, 2);
 
     // It passes in one tick; B enters from the far edge.
     tick();
     QCOMPARE(str->Caption(), QByteArray("B"));
     QCOMPARE(horizontal ? str->Left() : str->Top(), horizontal ? e.right : e.bottom);
-    QCOMPARE(FormPimMain->LineIndex, 0);
+    QCOMPARE(FormPimMain->Engine.LineIndex, 0);
     tick();
     QCOMPARE(horizontal ? str->Left() : str->Top(), (horizontal ? e.right : e.bottom) - 8);
 }
@@ -158,9 +160,9 @@ void TstPimMainEngine::characterFlight()
     QCOMPARE(str->Top(), e.top);
     QCOMPARE(chr->Caption(), QByteArray("A"));
     QVERIFY(chr->isVisibleTo(FormPimMain));
-    QCOMPARE(FormPimMain->ChrCount, 3);
-    QCOMPARE(FormPimMain->ChrShown, 1);
-    QCOMPARE(FormPimMain->BytePos, 2);
+    QCOMPARE(FormPimMain->Engine.ChrCount, 3);
+    QCOMPARE(FormPimMain->Engine.ChrShown, 1);
+    QCOMPARE(FormPimMain->Engine.BytePos, 2);
     if (horizontal) {
         QCOMPARE(chr->Left(), e.right);
         QCOMPARE(chr->Top(), e.top);
@@ -192,7 +194,7 @@ void TstPimMainEngine::characterFlight()
 
     fly("", "A");
     QCOMPARE(chr->Caption(), QByteArray(" "));
-    QCOMPARE(FormPimMain->DelayCount, -1);
+    QCOMPARE(FormPimMain->Engine.DelayCount, -1);
 
     tick();
     QCOMPARE(str->Caption(), QByteArray("A "));
@@ -200,17 +202,17 @@ void TstPimMainEngine::characterFlight()
     QCOMPARE(horizontal ? chr->Left() : chr->Top(), horizontal ? e.right : e.bottom);
 
     fly("A ", "A B");
-    QCOMPARE(FormPimMain->ChrShown, 3);
-    QCOMPARE(FormPimMain->DelayCount, 0);
+    QCOMPARE(FormPimMain->Engine.ChrShown, 3);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 0);
     QCOMPARE(chr->Caption(), QByteArray("B")); // kept, out of sight
 
     // No pause set: the next tick starts the line again and A is on its way.
     tick();
-    QCOMPARE(FormPimMain->DelayCount, -1);
+    QCOMPARE(FormPimMain->Engine.DelayCount, -1);
     QCOMPARE(str->Caption(), QByteArray());
     QCOMPARE(chr->Caption(), QByteArray("A"));
-    QCOMPARE(FormPimMain->ChrShown, 1);
-    QCOMPARE(FormPimMain->LineIndex, 0);
+    QCOMPARE(FormPimMain->Engine.ChrShown, 1);
+    QCOMPARE(FormPimMain->Engine.LineIndex, 0);
     if (horizontal)
         QCOMPARE(chr->Left(), e.right - 8);
     else
@@ -228,7 +230,7 @@ void TstPimMainEngine::joinsExactlyAtItsPlace()
     THSLabel* str = FormPimMain->LabelMsgStr;
     THSLabel* chr = FormPimMain->LabelMsgChr;
     const int distance = horizontal ? chr->Left() - rightOf(str) : chr->Top() - str->Top();
-    FormPimMain->ScrStep = distance + beyond;
+    FormPimMain->Engine.ScrStep = distance + beyond;
     tick();
     QCOMPARE(str->Caption(), beyond < 0 ? QByteArray() : QByteArray("A"));
     QCOMPARE(chr->Caption(), beyond < 0 ? QByteArray("A") : QByteArray("B"));
@@ -266,7 +268,7 @@ void TstPimMainEngine::spacesJoinAtOnce()
     for (int i = 1; i <= chars; ++i) {
         tick();
         QCOMPARE(CountChars(FormPimMain->LabelMsgStr->Caption()), i);
-        QCOMPARE(FormPimMain->DelayCount, i == chars ? 0 : -1);
+        QCOMPARE(FormPimMain->Engine.DelayCount, i == chars ? 0 : -1);
     }
     QCOMPARE(FormPimMain->LabelMsgStr->Caption(), line);
 }
@@ -303,21 +305,21 @@ void TstPimMainEngine::revealOneCharacterPerTick()
     startInMode(2);
     const Edges e = panel();
     THSLabel* str = FormPimMain->LabelMsgStr;
-    QCOMPARE(FormPimMain->ChrCount, chrCount);
+    QCOMPARE(FormPimMain->Engine.ChrCount, chrCount);
     QCOMPARE(str->Caption(), QByteArray());
     QVERIFY(!FormPimMain->LabelMsgChr->isVisible());
 
     for (int n = 0; n < reveals.size(); ++n) {
         tick();
         QCOMPARE(str->Caption(), reveals.at(n));
-        QCOMPARE(FormPimMain->DelayCount, n == reveals.size() - 1 ? 0 : -1);
+        QCOMPARE(FormPimMain->Engine.DelayCount, n == reveals.size() - 1 ? 0 : -1);
         QCOMPARE(str->Left(), e.left);
         QCOMPARE(str->Top(), e.top);
     }
     tick();
     QCOMPARE(str->Caption(), QByteArray("Z"));
-    QCOMPARE(FormPimMain->LineIndex, 1);
-    QCOMPARE(FormPimMain->ChrCount, 1);
+    QCOMPARE(FormPimMain->Engine.LineIndex, 1);
+    QCOMPARE(FormPimMain->Engine.ChrCount, 1);
 }
 
 // A line longer than 4,096 bytes is seen cut, here inside a double-byte character, so that it
@@ -330,15 +332,15 @@ void TstPimMainEngine::longLineCutInsideCharacter()
     QCOMPARE(line.size(), 4097);
     setMessageLines({line, "Z"});
     startInMode(2);
-    QCOMPARE(FormPimMain->ChrCount, 2049);
+    QCOMPARE(FormPimMain->Engine.ChrCount, 2049);
     for (int n = 1; n < 2049; ++n) {
         tick();
-        QCOMPARE(FormPimMain->DelayCount, -1);
+        QCOMPARE(FormPimMain->Engine.DelayCount, -1);
     }
     QCOMPARE(FormPimMain->LabelMsgStr->Caption(), line.left(4095));
     tick();
     QCOMPARE(FormPimMain->LabelMsgStr->Caption(), line.left(4096));
-    QCOMPARE(FormPimMain->DelayCount, 0);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 0);
 
     // The whole line moves in mode 0 like any other.
     startInMode(0);
@@ -369,11 +371,11 @@ void TstPimMainEngine::unknownModeMovesNothing()
     THSLabel* str = FormPimMain->LabelMsgStr;
     const Edges e = panel();
     tick(50);
-    QCOMPARE(FormPimMain->ScrMode, 7);
+    QCOMPARE(FormPimMain->Engine.ScrMode, 7);
     QCOMPARE(str->Caption(), QByteArray("L0"));
     QCOMPARE(str->Left(), e.left);
     QCOMPARE(str->Top(), e.top);
-    QCOMPARE(FormPimMain->LineIndex, 1);
+    QCOMPARE(FormPimMain->Engine.LineIndex, 1);
 }
 
 void TstPimMainEngine::emptyList_data()
@@ -394,13 +396,14 @@ void TstPimMainEngine::emptyList()
     for (int n = 0; n < 200; ++n) {
         tick();
         QCOMPARE(str->Caption(), QByteArray());
-        QCOMPARE(FormPimMain->LineIndex, 0);
+        QCOMPARE(FormPimMain->Engine.LineIndex, 0);
         if (mode == 0)
             QCOMPARE(str->Left(), e.right);
         if (mode == 3)
             QCOMPARE(str->Top(), e.bottom);
         if (mode == 1 || mode == 2 || mode == 4)
-            QCOMPARE(FormPimMain->DelayCount, 0); // each tick an empty line, complete at once
+            QCOMPARE(FormPimMain->Engine.DelayCount,
+                     0); // each tick an empty line, complete at once
     }
 }
 
@@ -430,7 +433,7 @@ void TstPimMainEngine::panelWithoutArea()
     QCOMPARE(str->geometry(), strBefore);
     QCOMPARE(chr->geometry(), chrBefore);
     QCOMPARE(str->Caption(), captionBefore);
-    QCOMPARE(FormPimMain->DelayCount, -1);
+    QCOMPARE(FormPimMain->Engine.DelayCount, -1);
 
     // Given room again, the display goes on.
     FormPimMain->PanelMsg->resize(200, 40);
@@ -479,16 +482,16 @@ void TstPimMainEngine::shortenedLineEnds()
 
     setMessageLines(shortened);
     int n = 0;
-    for (; n < 1000 && FormPimMain->DelayCount < 0; ++n)
+    for (; n < 1000 && FormPimMain->Engine.DelayCount < 0; ++n)
         tick();
     QVERIFY2(n < 1000, "the shortened line never ended");
-    QCOMPARE(FormPimMain->ChrCount, 4);
-    QVERIFY(FormPimMain->ChrShown < 4);
+    QCOMPARE(FormPimMain->Engine.ChrCount, 4);
+    QVERIFY(FormPimMain->Engine.ChrShown < 4);
 
     // The next tick takes up the next line as the list holds it now.
     tick();
-    QCOMPARE(FormPimMain->ChrCount, shortened.isEmpty() ? 0 : 1);
-    QCOMPARE(FormPimMain->LineIndex, 0);
+    QCOMPARE(FormPimMain->Engine.ChrCount, shortened.isEmpty() ? 0 : 1);
+    QCOMPARE(FormPimMain->Engine.LineIndex, 0);
 }
 
 void TstPimMainEngine::grownLineEnds()
@@ -500,8 +503,8 @@ void TstPimMainEngine::grownLineEnds()
     setMessageLines({"A    B C"});
     tick();
     QCOMPARE(FormPimMain->LabelMsgStr->Caption(), QByteArray("A    B"));
-    QCOMPARE(FormPimMain->ChrCount, 3);
-    QCOMPARE(FormPimMain->DelayCount, 0);
+    QCOMPARE(FormPimMain->Engine.ChrCount, 3);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 0);
 }
 
 void TstPimMainEngine::resetGivesLettering_data()
@@ -575,9 +578,9 @@ void TstPimMainEngine::resetRestoresStep()
     QFETCH(bool, upEnabled);
     QFETCH(bool, downEnabled);
     WriteSCRINTDOT(scrintdot);
-    FormPimMain->ScrStep = 42;
+    FormPimMain->Engine.ScrStep = 42;
     reset();
-    QCOMPARE(FormPimMain->ScrStep, step);
+    QCOMPARE(FormPimMain->Engine.ScrStep, step);
     QCOMPARE(FormPimMain->SpeedBtnUp->Hint(), QStringLiteral("ｽｸﾛｰﾙ速度を上げる[%1]").arg(step));
     QCOMPARE(FormPimMain->SpeedBtnDown->Hint(), QStringLiteral("ｽｸﾛｰﾙ速度を下げる[%1]").arg(step));
     QCOMPARE(FormPimMain->SpeedBtnUp->isEnabled(), upEnabled);
@@ -602,66 +605,66 @@ void TstPimMainEngine::randomPasses()
     TFormPimMain::SeedRandom(20240611);
     setMessageLines(lines);
     FormPimMain->ItemScrRandomClick(nullptr);
-    QVERIFY(FormPimMain->RandomMode);
-    QVERIFY(!FormPimMain->RandomArmed);
+    QVERIFY(FormPimMain->Engine.RandomMode);
+    QVERIFY(!FormPimMain->Engine.RandomArmed);
     QCOMPARE(ReadSCRRDM(), 1);
     startStop();
     FormPimMain->SpeedBtnUpClick(nullptr);
-    QCOMPARE(FormPimMain->ScrStep, 10);
+    QCOMPARE(FormPimMain->Engine.ScrStep, 10);
 
     THSLabel* str = FormPimMain->LabelMsgStr;
     QSet<int> modes;
     for (int pass = 0; pass < 10; ++pass) {
         tick();
-        const int mode = FormPimMain->ScrMode;
+        const int mode = FormPimMain->Engine.ScrMode;
         QVERIFY(mode >= 0 && mode <= 4);
         modes << mode;
-        QVERIFY(FormPimMain->RandomArmed);
+        QVERIFY(FormPimMain->Engine.RandomArmed);
         QVERIFY(running());
         QVERIFY(scrollTimerOn());
-        QCOMPARE(FormPimMain->ScrStep, 10);
+        QCOMPARE(FormPimMain->Engine.ScrStep, 10);
 
         const bool stringMode = mode == 0 || mode == 3;
         QList<QByteArray> shown;
         if (stringMode)
             shown << str->Caption(); // the first line stands at rest after the reset
         int n = 0;
-        for (; n < 100000 && FormPimMain->RandomArmed; ++n) {
+        for (; n < 100000 && FormPimMain->Engine.RandomArmed; ++n) {
             const int before = mode == 0 ? str->Left() : str->Top();
-            const int delayBefore = FormPimMain->DelayCount;
+            const int delayBefore = FormPimMain->Engine.DelayCount;
             tick();
-            QCOMPARE(FormPimMain->ScrMode, mode);
+            QCOMPARE(FormPimMain->Engine.ScrMode, mode);
             const int after = mode == 0 ? str->Left() : str->Top();
             if (stringMode && after > before)
                 shown << str->Caption(); // a line entered at the far edge
-            if (!stringMode && delayBefore < 0 && FormPimMain->DelayCount == 0)
+            if (!stringMode && delayBefore < 0 && FormPimMain->Engine.DelayCount == 0)
                 shown << str->Caption(); // a line is complete
         }
         QVERIFY(n < 100000);
         QCOMPARE(shown, lines);
-        QCOMPARE(FormPimMain->ScrMode, mode);
+        QCOMPARE(FormPimMain->Engine.ScrMode, mode);
     }
     QVERIFY(modes.size() > 1);
     QCOMPARE(ReadSCRMODE(), 0); // the drawn modes are not written
 
     reset();
-    QCOMPARE(FormPimMain->ScrStep, 8);
+    QCOMPARE(FormPimMain->Engine.ScrStep, 8);
 }
 
 void TstPimMainEngine::randomWaitsForLines()
 {
     setMessages({});
-    FormPimMain->ScrMode = 2;
+    FormPimMain->Engine.ScrMode = 2;
     FormPimMain->ItemScrRandomClick(nullptr);
     startStop();
     tick(20);
-    QCOMPARE(FormPimMain->ScrMode, 2);
-    QVERIFY(!FormPimMain->RandomArmed);
-    QCOMPARE(FormPimMain->DelayCount, 0); // mode 2 goes on with empty lines
+    QCOMPARE(FormPimMain->Engine.ScrMode, 2);
+    QVERIFY(!FormPimMain->Engine.RandomArmed);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 0); // mode 2 goes on with empty lines
 
     setMessageLines({"X"});
     tick();
-    QVERIFY(FormPimMain->RandomArmed);
+    QVERIFY(FormPimMain->Engine.RandomArmed);
     QVERIFY(running());
 }
 
@@ -671,18 +674,18 @@ void TstPimMainEngine::randomRedrawsOnce()
 {
     TFormPimMain::SeedRandom(99);
     setMessageLines({"X"});
-    FormPimMain->RandomMode = true;
+    FormPimMain->Engine.RandomMode = true;
     int repeats = 0;
     QList<int> perMode(5, 0);
     const int switches = 500;
     for (int n = 0; n < switches; ++n) {
-        const int previous = FormPimMain->ScrMode;
-        FormPimMain->RandomArmed = false;
-        QVERIFY(FormPimMain->RandomModeSwitch());
-        QVERIFY(FormPimMain->RandomArmed);
-        if (FormPimMain->ScrMode == previous)
+        const int previous = FormPimMain->Engine.ScrMode;
+        FormPimMain->Engine.RandomArmed = false;
+        QVERIFY(FormPimMain->Engine.RandomModeSwitch());
+        QVERIFY(FormPimMain->Engine.RandomArmed);
+        if (FormPimMain->Engine.ScrMode == previous)
             ++repeats;
-        ++perMode[FormPimMain->ScrMode];
+        ++perMode[FormPimMain->Engine.ScrMode];
     }
     QVERIFY2(repeats > 0 && repeats < 50, qPrintable(QString::number(repeats)));
     for (int count : perMode)
@@ -698,7 +701,7 @@ void TstPimMainEngine::randomSwitchProcessesNoEvents()
     QMetaObject::invokeMethod(
         FormPimMain, [&] { handled = true; }, Qt::QueuedConnection);
     tick();
-    QVERIFY(FormPimMain->RandomArmed);
+    QVERIFY(FormPimMain->Engine.RandomArmed);
     QVERIFY(!handled);
     QCoreApplication::processEvents();
     QVERIFY(handled);
@@ -754,9 +757,9 @@ void TstPimMainEngine::modeCommands()
         = {f->ItemScrH1, f->ItemScrH2, f->ItemScrH3, f->ItemScrV1, f->ItemScrV2, f->ItemScrRandom};
     commands[command]();
 
-    QCOMPARE(f->ScrMode, mode);
-    QCOMPARE(f->RandomMode, random);
-    QVERIFY(!f->RandomArmed);
+    QCOMPARE(f->Engine.ScrMode, mode);
+    QCOMPARE(f->Engine.RandomMode, random);
+    QVERIFY(!f->Engine.RandomArmed);
     for (int n = 0; n < 6; ++n)
         QCOMPARE(items[n]->isChecked(), n == command);
     QCOMPARE(ReadSCRMODE(), storedMode);
@@ -774,16 +777,49 @@ void TstPimMainEngine::modeCommands()
     QCOMPARE(str->Top(), e.top);
     if (mode == 0 || mode == 3) {
         QCOMPARE(str->Caption(), QByteArray("L0"));
-        QCOMPARE(f->LineIndex, 1);
+        QCOMPARE(f->Engine.LineIndex, 1);
     } else {
         QCOMPARE(str->Caption(), QByteArray());
-        QCOMPARE(f->LineIndex, 0);
-        QCOMPARE(f->ChrCount, 2);
-        QCOMPARE(f->ChrShown, mode == 2 ? 0 : 1);
+        QCOMPARE(f->Engine.LineIndex, 0);
+        QCOMPARE(f->Engine.ChrCount, 2);
+        QCOMPARE(f->Engine.ChrShown, mode == 2 ? 0 : 1);
         if (mode != 2)
             QCOMPARE(f->LabelMsgChr->Caption(), QByteArray("L"));
     }
 }
 
 QTEST_MAIN(TstPimMainEngine)
+void TstPimMainEngine::labelsFollowTheEngine_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode = 0; mode <= 4; ++mode)
+        QTest::addRow("mode %d", mode) << mode;
+}
+
+// After every tick the labels show what the engine holds, sized as a label of that font sizes
+// itself to the caption (an empty string line passing is the one that is narrower).
+void TstPimMainEngine::labelsFollowTheEngine()
+{
+    QFETCH(int, mode);
+    setMessageLines({"Ab C", "", sjis("あい")});
+    FormPimMain->Engine.ScrStep = 5;
+    startInMode(mode);
+    const ScrollEngine& engine = FormPimMain->Engine;
+    THSLabel measure;
+    measure.SetFont(FormPimMain->LabelMsgStr->Font());
+    for (int n = 0; n < 300; ++n) {
+        tick();
+        const QByteArray at = QByteArray::number(n);
+        QVERIFY2(FormPimMain->LabelMsgStr->Caption() == engine.LabelMsgStr.Caption, at);
+        QVERIFY2(FormPimMain->LabelMsgStr->geometry() == engine.LabelMsgStr.Rect, at);
+        QVERIFY2(FormPimMain->LabelMsgChr->Caption() == engine.LabelMsgChr.Caption, at);
+        QVERIFY2(FormPimMain->LabelMsgChr->geometry() == engine.LabelMsgChr.Rect, at);
+        QVERIFY2(FormPimMain->LabelMsgChr->isVisibleTo(FormPimMain) == engine.LabelMsgChr.Visible,
+                 at);
+        measure.SetCaption(engine.LabelMsgStr.Caption);
+        if (!engine.LabelMsgStr.Caption.isEmpty())
+            QVERIFY2(engine.LabelMsgStr.Rect.size() == measure.size(), at);
+    }
+}
+
 #include "tst_pimmain_engine.moc"

@@ -169,7 +169,7 @@ void TstPimMainHover::goesOnWhereItStopped()
     QVERIFY(scrollTimerOn());
     QCOMPARE(FormPimMain->MMTimerScrMsg->Interval(), 5000); // the interval it had
     tick();
-    QCOMPARE(FormPimMain->LabelMsgStr->Left(), left - FormPimMain->ScrStep);
+    QCOMPARE(FormPimMain->LabelMsgStr->Left(), left - FormPimMain->Engine.ScrStep);
 }
 
 // Held in the middle of a pause between lines: the pause timer stops with the count it had
@@ -182,18 +182,18 @@ void TstPimMainHover::holdDuringPauseBetweenLines()
     tick();
     QVERIFY(pauseTimerOn());
     pauseTick();
-    QCOMPARE(FormPimMain->DelayCount, 1);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 1);
 
     enterPanel();
     QVERIFY(!pauseTimerOn());
     QVERIFY(!scrollTimerOn());
-    QCOMPARE(FormPimMain->DelayCount, 1);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 1);
     verifyShownRunning(true);
 
     leavePanel();
     QVERIFY(pauseTimerOn());
     QVERIFY(!scrollTimerOn());
-    QCOMPARE(FormPimMain->DelayCount, 1);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 1);
     pauseTick();
     QVERIFY(scrollTimerOn());
     QVERIFY(!pauseTimerOn());
@@ -256,7 +256,7 @@ void TstPimMainHover::resetAndModeChangeWhileHeld()
     startInMode(0);
     enterPanel();
     FormPimMain->ItemScrH3Click(nullptr);
-    QCOMPARE(FormPimMain->ScrMode, 2);
+    QCOMPARE(FormPimMain->Engine.ScrMode, 2);
     verifyShownRunning(true);
     QVERIFY(held());
     QVERIFY(!scrollTimerOn());
@@ -353,7 +353,7 @@ void TstPimMainHover::wheelSteps()
         wheel(i % 2 ? static_cast<QWidget*>(FormPimMain->LabelMsgStr) : FormPimMain->PanelMsg,
               deltas.at(i));
         const int step = steps.at(i);
-        QCOMPARE(FormPimMain->ScrStep, step);
+        QCOMPARE(FormPimMain->Engine.ScrStep, step);
         QCOMPARE(FormPimMain->SpeedBtnUp->isEnabled(), step < 100);
         QCOMPARE(FormPimMain->SpeedBtnDown->isEnabled(), step > 1);
         QCOMPARE(FormPimMain->SpeedBtnUp->Hint(),

@@ -73,7 +73,7 @@ void TstPimMainPacing::stepBounds()
             FormPimMain->SpeedBtnUpClick(nullptr);
         else
             FormPimMain->SpeedBtnDownClick(nullptr);
-        QCOMPARE(FormPimMain->ScrStep, expected);
+        QCOMPARE(FormPimMain->Engine.ScrStep, expected);
         QCOMPARE(FormPimMain->SpeedBtnUp->Hint(),
                  QStringLiteral("ｽｸﾛｰﾙ速度を上げる[%1]").arg(expected));
         QCOMPARE(FormPimMain->SpeedBtnDown->Hint(),
@@ -106,7 +106,7 @@ void TstPimMainPacing::backFromBound()
         FormPimMain->SpeedBtnDownClick(nullptr);
     else
         FormPimMain->SpeedBtnUpClick(nullptr);
-    QCOMPARE(FormPimMain->ScrStep, back);
+    QCOMPARE(FormPimMain->Engine.ScrStep, back);
     QVERIFY(bound->isEnabled());
 }
 
@@ -141,12 +141,12 @@ void TstPimMainPacing::autoRepeat()
     QCOMPARE(repeat->Interval(), 500);
     QCOMPARE(FormPimMain->RepeatDown, down);
     QCOMPARE(FormPimMain->RepeatCount, 0);
-    QCOMPARE(FormPimMain->ScrStep, from);
+    QCOMPARE(FormPimMain->Engine.ScrStep, from);
 
     const QList<int> intervals {500, 55, 55, 55, 55};
     for (int n = 0; n < steps.size(); ++n) {
         FormPimMain->TimerUpDnTimer(nullptr);
-        QCOMPARE(FormPimMain->ScrStep, steps.at(n));
+        QCOMPARE(FormPimMain->Engine.ScrStep, steps.at(n));
         QCOMPARE(repeat->Interval(), intervals.at(n));
         QCOMPARE(FormPimMain->RepeatCount, n + 1);
         QVERIFY(repeat->Enabled());
@@ -163,7 +163,7 @@ void TstPimMainPacing::autoRepeat()
         QCOMPARE(repeat->Interval(), 0);
         FormPimMain->SpeedBtnUpClick(nullptr);
     }
-    QCOMPARE(FormPimMain->ScrStep, afterClick);
+    QCOMPARE(FormPimMain->Engine.ScrStep, afterClick);
 }
 
 void TstPimMainPacing::pointerLeavesButton_data()
@@ -243,9 +243,9 @@ void TstPimMainPacing::stepChangeDuringFlight()
     // Stop and Start keep the changed step; the reset brings back SCRINTDOT.
     startStop();
     startStop();
-    QCOMPARE(FormPimMain->ScrStep, 6);
+    QCOMPARE(FormPimMain->Engine.ScrStep, 6);
     reset();
-    QCOMPARE(FormPimMain->ScrStep, 8);
+    QCOMPARE(FormPimMain->Engine.ScrStep, 8);
 }
 
 void TstPimMainPacing::intervalBelowTen()
@@ -284,26 +284,26 @@ void TstPimMainPacing::pauseBetweenLines()
     WriteSCRLDELAY(scrldelay);
     setMessageLines({"A", "BC"});
     startInMode(mode);
-    QCOMPARE(FormPimMain->DelayTicks, delayTicks);
-    QCOMPARE(FormPimMain->DelayCount, -1);
+    QCOMPARE(FormPimMain->Engine.DelayTicks, delayTicks);
+    QCOMPARE(FormPimMain->Engine.DelayCount, -1);
     QCOMPARE(FormPimMain->TimerLineDelay->Interval(), 500);
     QVERIFY(!pauseTimerOn());
 
-    for (int n = 0; n < 1000 && FormPimMain->DelayCount < 0; ++n)
+    for (int n = 0; n < 1000 && FormPimMain->Engine.DelayCount < 0; ++n)
         tick();
     QCOMPARE(FormPimMain->LabelMsgStr->Caption(), QByteArray("A"));
-    QCOMPARE(FormPimMain->DelayCount, 0);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 0);
     if (delayTicks > 0) {
         QVERIFY(!scrollTimerOn());
         QVERIFY(pauseTimerOn());
         for (int n = 1; n < delayTicks; ++n) {
             pauseTick();
-            QCOMPARE(FormPimMain->DelayCount, n);
+            QCOMPARE(FormPimMain->Engine.DelayCount, n);
             QVERIFY(!scrollTimerOn());
             QVERIFY(pauseTimerOn());
         }
         pauseTick();
-        QCOMPARE(FormPimMain->DelayCount, delayTicks);
+        QCOMPARE(FormPimMain->Engine.DelayCount, delayTicks);
         QCOMPARE(FormPimMain->MMTimerScrMsg->Interval(), 5000);
     }
     QVERIFY(scrollTimerOn());
@@ -311,9 +311,9 @@ void TstPimMainPacing::pauseBetweenLines()
     QCOMPARE(FormPimMain->LabelMsgStr->Caption(), QByteArray("A"));
 
     tick();
-    QCOMPARE(FormPimMain->DelayCount, -1);
-    QCOMPARE(FormPimMain->LineIndex, 1);
-    QCOMPARE(FormPimMain->ChrCount, 2);
+    QCOMPARE(FormPimMain->Engine.DelayCount, -1);
+    QCOMPARE(FormPimMain->Engine.LineIndex, 1);
+    QCOMPARE(FormPimMain->Engine.ChrCount, 2);
     if (mode == 2)
         QCOMPARE(FormPimMain->LabelMsgStr->Caption(), QByteArray("B"));
     else
@@ -324,10 +324,10 @@ void TstPimMainPacing::hugePauseSaturates()
 {
     WriteSCRLDELAY(std::numeric_limits<std::int32_t>::max());
     reset();
-    QCOMPARE(FormPimMain->DelayTicks, std::numeric_limits<std::int32_t>::max());
+    QCOMPARE(FormPimMain->Engine.DelayTicks, std::numeric_limits<std::int32_t>::max());
     WriteSCRLDELAY(std::numeric_limits<std::int32_t>::min());
     reset();
-    QCOMPARE(FormPimMain->DelayTicks, std::numeric_limits<std::int32_t>::min());
+    QCOMPARE(FormPimMain->Engine.DelayTicks, std::numeric_limits<std::int32_t>::min());
 }
 
 void TstPimMainPacing::stringModeHasNoPause()
@@ -337,7 +337,7 @@ void TstPimMainPacing::stringModeHasNoPause()
     startInMode(0);
     for (int n = 0; n < 200; ++n) {
         tick();
-        QCOMPARE(FormPimMain->DelayCount, -1);
+        QCOMPARE(FormPimMain->Engine.DelayCount, -1);
         QVERIFY(scrollTimerOn());
         QVERIFY(!pauseTimerOn());
     }
@@ -351,22 +351,22 @@ void TstPimMainPacing::stopAndStartDuringPause()
     setMessageLines({"A", "B"});
     startInMode(2);
     tick();
-    QCOMPARE(FormPimMain->DelayCount, 0);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 0);
     pauseTick(2);
-    QCOMPARE(FormPimMain->DelayCount, 2);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 2);
 
     startStop();
     QVERIFY(!running());
     QVERIFY(!scrollTimerOn());
     QVERIFY(!pauseTimerOn());
-    QCOMPARE(FormPimMain->DelayCount, 2);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 2);
 
     WriteSCRINTTIM(700);
     startStop();
     QVERIFY(running());
     QVERIFY(pauseTimerOn());
     QVERIFY(!scrollTimerOn());
-    QCOMPARE(FormPimMain->DelayCount, 2);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 2);
 
     pauseTick();
     QVERIFY(!scrollTimerOn());
@@ -385,12 +385,12 @@ void TstPimMainPacing::resetDuringPause()
     startInMode(2);
     tick();
     pauseTick();
-    QCOMPARE(FormPimMain->DelayCount, 1);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 1);
     reset();
-    QCOMPARE(FormPimMain->DelayCount, -1);
+    QCOMPARE(FormPimMain->Engine.DelayCount, -1);
     QVERIFY(!pauseTimerOn());
     QVERIFY(!scrollTimerOn());
-    QCOMPARE(FormPimMain->LineIndex, 0);
+    QCOMPARE(FormPimMain->Engine.LineIndex, 0);
     startStop();
     QVERIFY(scrollTimerOn());
     QVERIFY(!pauseTimerOn());
@@ -405,7 +405,7 @@ void TstPimMainPacing::stopAndStartWithoutPause()
     setMessageLines({"A", "B"});
     startInMode(2);
     tick();
-    QCOMPARE(FormPimMain->DelayCount, 0);
+    QCOMPARE(FormPimMain->Engine.DelayCount, 0);
     QVERIFY(scrollTimerOn());
     startStop();
     WriteSCRINTTIM(700);
@@ -445,7 +445,7 @@ void TstPimMainPacing::resetEndsWithTimersOff()
     startInMode(2);
     tick();
     pauseTick();
-    QCOMPARE(FormPimMain->DelayCount, 1); // one pause tick left
+    QCOMPARE(FormPimMain->Engine.DelayCount, 1); // one pause tick left
     if (stopFirst)
         startStop();
     if (resetFirst)
@@ -478,7 +478,7 @@ void TstPimMainPacing::resetEndsWithTimersOff()
     QCOMPARE(armedByPause, queuePause); // the waiting pause tick did arm the scroll timer
     QVERIFY(!scrollTimerOn());
     QVERIFY(!pauseTimerOn());
-    QCOMPARE(FormPimMain->DelayCount, -1);
+    QCOMPARE(FormPimMain->Engine.DelayCount, -1);
     QCOMPARE(FormPimMain->SpeedBtnStartStop->Caption(), QStringLiteral("S&TART"));
     QVERIFY(!FormPimMain->SpeedBtnReset->isEnabled());
     QCOMPARE(Application::Title(), FormPimMain->SavedTitle);

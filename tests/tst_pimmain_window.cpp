@@ -499,8 +499,8 @@ void TstPimMainWindow::startUpWithoutIni()
     QCOMPARE(form->ItemScrStartStop->text(), QStringLiteral("スクロールの開始(&T)"));
     QVERIFY(!form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(form->PanelTop->isVisible());
-    QCOMPARE(form->ScrMode, 1);
-    QVERIFY(!form->RandomMode);
+    QCOMPARE(form->Engine.ScrMode, 1);
+    QVERIFY(!form->Engine.RandomMode);
 
     // The file holds exactly what the two toggles wrote, in their order.
     QCOMPARE(iniText(), QByteArray("[Pimmsg]\r\nFrmStyle=0\r\nDISPBTN=1\r\n"));

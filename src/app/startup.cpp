@@ -1,16 +1,22 @@
 #include "app/startup.h"
 
+#include "dialogs/documentmessagelist.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <memory>
 
 void CreateForms()
 {
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet(FormPimMain);
+    // The display reads its lines from the editor's document.
+    FormPimMain->SetMessageList(
+        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
     AboutBox = new TAboutBox(FormPimMain);
 }
 

@@ -1,6 +1,7 @@
 // The message list and its text file: line ends, the 4,096-byte cut, the filling at
 // creation and at showing, the reference and save buttons, lossless round trips, and reads
 // and saves that fail.
+#include "dialogs/documentmessagelist.h"
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
@@ -25,6 +26,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <memory>
 
 #include <cerrno>
 #include <cstring>
@@ -159,6 +161,8 @@ void TestPimSetMessages::createForms()
 {
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
+    FormPimMain->SetMessageList(
+        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
 }
 
 QString TestPimSetMessages::fixture(const QString& name, const QByteArray& bytes)

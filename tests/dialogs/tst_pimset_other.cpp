@@ -4,6 +4,7 @@
 // that the pointer holds.
 #include "components/mmtimer.h"
 #include "dialogs/autostart.h"
+#include "dialogs/documentmessagelist.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
 #include "pimmain_hover.h"
@@ -12,6 +13,8 @@
 #include "platform/panel.h"
 #include "platform/speedbutton.h"
 #include "settings/inisettings.h"
+#include <QPlainTextEdit>
+#include <memory>
 
 #include <QCheckBox>
 #include <QDir>
@@ -90,6 +93,8 @@ void TestPimSetOther::init()
     g_errors.clear();
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
+    FormPimMain->SetMessageList(
+        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
 }
 
 void TestPimSetOther::cleanup()

@@ -3,6 +3,7 @@
 // by code, and INI writes that fail while it is open.
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
+#include "dialogs/documentmessagelist.h"
 #include "dialogs/fontchooser.h"
 #include "dialogs/pimset.h"
 #include "dialogs/spinedit.h"
@@ -12,6 +13,8 @@
 #include "platform/speedbutton.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
+#include <QPlainTextEdit>
+#include <memory>
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -101,6 +104,8 @@ void TestPimSetPages::init()
     TFormPimSet::FontDialogAnswer = nullptr;
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
+    FormPimMain->SetMessageList(
+        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
 }
 
 void TestPimSetPages::cleanup()

@@ -1,0 +1,18 @@
+// MessageList: the lines the display shows, as the scroll engine reads them: how many there are
+// and the one at an index, in Shift-JIS. The engine keeps no copy and asks again each time it
+// needs a line, so an edit of the list shows at once.
+#pragma once
+
+#include <QByteArray>
+
+class MessageList {
+public:
+    MessageList() = default;
+    virtual ~MessageList() = default;
+    MessageList(const MessageList&) = delete;
+    MessageList& operator=(const MessageList&) = delete;
+
+    virtual int MessageCount() const = 0;
+    // An index outside the list gives an empty line.
+    virtual QByteArray MessageLine(int index) const = 0;
+};

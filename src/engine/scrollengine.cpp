@@ -1,0 +1,410 @@
+// The five ways of moving a line, the taking of lines and characters, the random mode and the
+// count of the pause between lines.
+
+#include "engine/scrollengine.h"
+
+#include "engine/messagelist.h"
+#include "text/sjis.h"
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <utility>
+
+namespace {
+
+// Seeded from the system once per run; SeedRandom fixes the sequence for tests.
+std::mt19937& randomGenerator()
+{
+    static std::mt19937 generator {std::random_device {}()};
+    return generator;
+}
+
+std::int32_t drawMode()
+{
+    std::uniform_int_distribution<std::int32_t> modes(0, 4);
+    return modes(randomGenerator());
+}
+
+// The half-width space and the full-width one (0x81 0x40) never travel.
+bool isSpace(const QByteArray& chr)
+{
+    return chr == " " || chr == "\x81\x40";
+}
+
+bool isSpaceOrEmpty(const QByteArray& chr)
+{
+    return chr.isEmpty() || isSpace(chr);
+}
+
+struct PanelEdges {
+    int left, top, right, bottom;
+};
+
+PanelEdges panelEdges(const QRect& panel)
+{
+    return {panel.x(), panel.y(), panel.x() + panel.width(), panel.y() + panel.height()};
+}
+
+} // namespace
+
+ScrollEngine::ScrollEngine(ScrollHost& host, Measure measure)
+    : m_host(host), m_measure(std::move(measure))
+{
+}
+
+void ScrollEngine::SetMessageList(const MessageList* list)
+{
+    m_list = list;
+}
+
+void ScrollEngine::SeedRandom(std::uint32_t seed)
+{
+    randomGenerator().seed(seed);
+}
+
+int ScrollEngine::messageCount() const
+{
+    return m_list ? m_list->MessageCount() : 0;
+}
+
+QByteArray ScrollEngine::messageLine(int index) const
+{
+    return m_list ? m_list->MessageLine(index) : QByteArray();
+}
+
+void ScrollEngine::SetCaption(EngineLabel& label, const QByteArray& caption)
+{
+    if (caption == label.Caption)
+        return;
+    label.Caption = caption;
+    label.Rect.setSize(
+        m_measure(&label == &LabelMsgStr ? EngineLabelId::Str : EngineLabelId::Chr, label.Caption));
+}
+
+void ScrollEngine::FitLabels()
+{
+    LabelMsgStr.Rect.setSize(m_measure(EngineLabelId::Str, LabelMsgStr.Caption));
+    LabelMsgChr.Rect.setSize(m_measure(EngineLabelId::Chr, LabelMsgChr.Caption));
+}
+
+bool ScrollEngine::Tick()
+{
+    // A window squeezed until the message panel has no area shows nothing; nothing moves
+    // until it has room again.
+    if (m_panel.width() <= 0 || m_panel.height() <= 0)
+        return false;
+    if (RandomMode && RandomModeSwitch())
+        return false;
+    switch (ScrMode) {
+    case 0:
+        ScrollHorzStr();
+        break;
+    case 1:
+        ScrollHorzChr();
+        break;
+    case 2:
+        ShowChrByChr();
+        break;
+    case 3:
+        ScrollVertStr();
+        break;
+    case 4:
+        ScrollVertChr();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void ScrollEngine::BeginMessageReload()
+{
+    // A second reload before the line change keeps the line first held: that is the one shown.
+    if (!m_holdingLine) {
+        m_heldLine = messageLine(LineIndex);
+        m_holdingLine = true;
+    }
+    m_lineRestart = true;
+}
+
+// At a line change after a reload the list starts again from its first line.
+bool ScrollEngine::TakeLineRestart()
+{
+    if (!m_lineRestart)
+        return false;
+    m_lineRestart = false;
+    m_holdingLine = false;
+    m_heldLine.clear();
+    LineIndex = 0;
+    return true;
+}
+
+bool ScrollEngine::TakeLineTaken()
+{
+    return std::exchange(m_lineTaken, false);
+}
+
+QByteArray ScrollEngine::ReadNextLine()
+{
+    m_lineTaken = true;
+    TakeLineRestart();
+    const int count = messageCount();
+    if (count == 0)
+        return {};
+    QByteArray line = messageLine(LineIndex);
+    ++LineIndex;
+    if (LineIndex >= count)
+        LineIndex = 0;
+    return line;
+}
+
+QByteArray ScrollEngine::ReadCurLine() const
+{
+    if (messageCount() == 0)
+        return {};
+    return messageLine(LineIndex);
+}
+
+QByteArray ScrollEngine::ReadNextChr()
+{
+    const CharAtResult next = CharAt(m_holdingLine ? m_heldLine : messageLine(LineIndex), BytePos);
+    if (!next.chr.isEmpty()) {
+        BytePos += next.length;
+        ++ChrShown;
+    }
+    return next.chr;
+}
+
+void ScrollEngine::RewindLines()
+{
+    const PanelEdges panel = panelEdges(m_panel);
+    TakeLineRestart();
+    LineIndex = 0;
+    LabelMsgStr.SetTop(panel.top);
+    LabelMsgStr.SetLeft(panel.left);
+    SetCaption(LabelMsgStr, ReadNextLine());
+}
+
+void ScrollEngine::SetupScrMode()
+{
+    const PanelEdges panel = panelEdges(m_panel);
+    switch (ScrMode) {
+    case 0:
+    case 3:
+        LabelMsgChr.Visible = false;
+        break;
+    case 1:
+    case 4:
+        SetCaption(LabelMsgStr, {});
+        if (ScrMode == 1) {
+            LabelMsgChr.SetTop(LabelMsgStr.Top());
+            LabelMsgChr.SetLeft(panel.right);
+        } else {
+            LabelMsgChr.SetTop(panel.bottom);
+            LabelMsgChr.SetLeft(LabelMsgStr.Left());
+        }
+        LineIndex = 0;
+        BytePos = 1;
+        ChrShown = 0;
+        SetCaption(LabelMsgChr, ReadNextChr());
+        if (isSpace(LabelMsgChr.Caption)) {
+            if (ScrMode == 1)
+                LabelMsgChr.SetLeft(panel.left);
+            else
+                LabelMsgChr.SetTop(panel.top);
+        }
+        ChrCount = CountChars(ReadCurLine());
+        LabelMsgChr.Visible = true;
+        break;
+    case 2:
+        LabelMsgChr.Visible = false;
+        SetCaption(LabelMsgStr, {});
+        LineIndex = 0;
+        BytePos = 1;
+        ChrShown = 0;
+        ChrCount = CountChars(ReadCurLine());
+        break;
+    default:
+        break;
+    }
+}
+
+// Modes 0 and 3: the line moves out; once it is gone the next one enters at the far edge.
+void ScrollEngine::ScrollHorzStr()
+{
+    const PanelEdges panel = panelEdges(m_panel);
+    if (LabelMsgStr.Caption.isEmpty()) {
+        // An empty caption measures one space; an empty line must pass in one tick.
+        LabelMsgStr.SetLeft(panel.left);
+        LabelMsgStr.SetWidth(0);
+    }
+    LabelMsgStr.SetLeft(LabelMsgStr.Left() - ScrStep);
+    if (LabelMsgStr.Right() < panel.left && !RandomPassEnd(false)) {
+        LabelMsgStr.SetLeft(panel.right);
+        SetCaption(LabelMsgStr, ReadNextLine());
+    }
+}
+
+void ScrollEngine::ScrollVertStr()
+{
+    const PanelEdges panel = panelEdges(m_panel);
+    if (LabelMsgStr.Caption.isEmpty()) {
+        LabelMsgStr.SetTop(panel.top);
+        LabelMsgStr.SetHeight(0);
+    }
+    LabelMsgStr.SetTop(LabelMsgStr.Top() - ScrStep);
+    if (LabelMsgStr.Top() + LabelMsgStr.Height() < panel.top && !RandomPassEnd(false)) {
+        LabelMsgStr.SetTop(panel.bottom);
+        SetCaption(LabelMsgStr, ReadNextLine());
+    }
+}
+
+// The first step of every tick of the character modes: a line that ended since the last
+// tick makes way for the next one. Returns false when the tick must end here.
+bool ScrollEngine::startNextLine()
+{
+    if (!TakeLineEnd())
+        return true;
+    if (RandomPassEnd(true))
+        return false;
+    // After a reload the new text's first line is next; otherwise the one after this.
+    if (!TakeLineRestart())
+        ReadNextLine();
+    ChrCount = CountChars(ReadCurLine());
+    ChrShown = 0;
+    BytePos = 1;
+    SetCaption(LabelMsgStr, {});
+    if (ScrMode == 1) {
+        SetCaption(LabelMsgChr, ReadNextChr());
+    } else if (ScrMode == 4) {
+        LabelMsgChr.SetLeft(LabelMsgStr.Left());
+        SetCaption(LabelMsgChr, ReadNextChr());
+    }
+    return true;
+}
+
+void ScrollEngine::ScrollHorzChr()
+{
+    if (!startNextLine())
+        return;
+    // A character that joins moves straight back to the right edge.
+    int left = isSpaceOrEmpty(LabelMsgChr.Caption) ? LabelMsgStr.Right() : LabelMsgChr.Left();
+    left -= ScrStep;
+    if (LabelMsgStr.Right() < left) {
+        LabelMsgChr.SetLeft(left);
+        return;
+    }
+    SetCaption(LabelMsgStr, LabelMsgStr.Caption + LabelMsgChr.Caption);
+    LabelMsgChr.SetLeft(panelEdges(m_panel).right);
+    if (ChrShown == ChrCount) {
+        // The character label keeps its caption, out of sight beyond the right edge.
+        EndOfLine();
+        return;
+    }
+    SetCaption(LabelMsgChr, ReadNextChr());
+    if (LabelMsgChr.Caption.isEmpty())
+        EndOfLine(); // the line was shortened while it was being built
+}
+
+void ScrollEngine::ScrollVertChr()
+{
+    if (!startNextLine())
+        return;
+    int top = isSpaceOrEmpty(LabelMsgChr.Caption) ? LabelMsgStr.Top() : LabelMsgChr.Top();
+    top -= ScrStep;
+    if (LabelMsgStr.Top() < top) {
+        LabelMsgChr.SetTop(top);
+        return;
+    }
+    SetCaption(LabelMsgStr, LabelMsgStr.Caption + LabelMsgChr.Caption);
+    // The next character rises where it will join.
+    LabelMsgChr.Rect.moveTo(LabelMsgStr.Right(), panelEdges(m_panel).bottom);
+    if (ChrShown == ChrCount) {
+        EndOfLine();
+        return;
+    }
+    SetCaption(LabelMsgChr, ReadNextChr());
+    if (LabelMsgChr.Caption.isEmpty())
+        EndOfLine(); // the line was shortened while it was being built
+}
+
+void ScrollEngine::ShowChrByChr()
+{
+    if (!startNextLine())
+        return;
+    // Spaces are revealed together with the character after them. The loop ends at the
+    // line's end, where ReadNextChr gives an empty character.
+    QByteArray chr = ReadNextChr();
+    SetCaption(LabelMsgStr, LabelMsgStr.Caption + chr);
+    while (isSpace(chr)) {
+        chr = ReadNextChr();
+        SetCaption(LabelMsgStr, LabelMsgStr.Caption + chr);
+    }
+    // A line changed while it is shown may run out before ChrCount, or pass it.
+    if (ChrShown >= ChrCount || chr.isEmpty())
+        EndOfLine();
+}
+
+bool ScrollEngine::RandomModeSwitch()
+{
+    if (RandomArmed)
+        return false;
+    // An empty list keeps the current mode until lines arrive.
+    if (messageCount() == 0)
+        return false;
+    const std::int32_t previous = ScrMode;
+    ScrMode = drawMode();
+    if (ScrMode == previous)
+        ScrMode = drawMode();
+    // The step set with the speed buttons survives the switch.
+    m_host.RestartRandomDisplay();
+    RandomArmed = true;
+    return true;
+}
+
+bool ScrollEngine::RandomPassEnd(bool LastLine)
+{
+    if (!RandomArmed)
+        return false;
+    const int count = messageCount();
+    if (count == 0)
+        return false;
+    const std::int32_t target = LastLine ? count - 1 : 0;
+    if (LineIndex != target)
+        return false;
+    RandomArmed = false;
+    return true;
+}
+
+void ScrollEngine::InitLineDelay(std::int32_t seconds)
+{
+    // Two ticks a second; a value too large for the count saturates instead of wrapping.
+    const std::int64_t ticks = 2 * std::int64_t(seconds);
+    DelayTicks = std::int32_t(std::clamp<std::int64_t>(
+        ticks, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    DelayCount = -1;
+}
+
+void ScrollEngine::EndOfLine()
+{
+    DelayCount = 0;
+    if (DelayTicks > 0)
+        m_host.BeginLinePause();
+}
+
+bool ScrollEngine::TakeLineEnd()
+{
+    const bool ended = DelayCount >= 0;
+    DelayCount = -1;
+    return ended;
+}
+
+PauseTickResult ScrollEngine::PauseTick()
+{
+    if (DelayCount < 0)
+        return PauseTickResult::Idle;
+    if (DelayCount < std::numeric_limits<std::int32_t>::max())
+        ++DelayCount;
+    return DelayCount < DelayTicks ? PauseTickResult::Waiting : PauseTickResult::Over;
+}
