@@ -140,7 +140,7 @@ void setMessagePanelColor(TColor color)
 
 void writeFormatPage(TFormPimSet& form)
 {
-    Save3DLabel(*form.HSLabelTemp);
+    Save3DLabel(form.HSLabelTemp->Lettering());
 }
 
 void writeSpeedPage(TFormPimSet& form)
@@ -650,7 +650,7 @@ void TFormPimSet::FormShow(QObject*)
     SpinEditIntMs->SetValue(ReadSCRINTTIM());
     SpinEditIntDot->SetValue(ReadSCRINTDOT());
     SpinEditLineDelay->SetValue(ReadSCRLDELAY());
-    Load3DLabel(*HSLabelTemp);
+    HSLabelTemp->SetLettering(Load3DLabel());
     CheckBoxShadow->setChecked(HSLabelTemp->Shadow());
     if (HSLabelTemp->Shadowdown())
         RadioBtnShadowDn->setChecked(true);
@@ -673,7 +673,7 @@ void TFormPimSet::FormCloseQuery(QObject*, bool& CanClose)
     WriteSCRINTTIM(SpinEditIntMs->Value());
     WriteSCRINTDOT(SpinEditIntDot->Value());
     WriteSCRLDELAY(SpinEditLineDelay->Value());
-    Save3DLabel(*HSLabelTemp);
+    Save3DLabel(HSLabelTemp->Lettering());
     WriteHOVERSTOP(CheckBoxHoverStop->isChecked() ? 1 : 0);
 }
 

@@ -2,7 +2,6 @@
 // and makes exactly one profile request, so a value edited by hand takes effect at the next read.
 #include "settings/inisettings.h"
 
-#include "components/hslabel.h"
 #include "platform/errors.h"
 #include "platform/modulepath.h"
 #include "platform/profile.h"
@@ -425,16 +424,18 @@ void SaveMsgFont(const TFont& font)
     WriteIniInt(Section, "Font.FsUnderline", styleFlag(font, fsUnderline));
 }
 
-void Load3DLabel(TtesLabel& label)
+ShadowLettering Load3DLabel()
 {
-    label.SetShadow(labelFlag(ReadIniInt(Section, "3Dlb.Shd", 1)));
-    label.SetShadowColor(ReadIniInt(Section, "3Dlb.ShdCol", 16777215));
-    label.SetShadowdown(labelFlag(ReadIniInt(Section, "3Dlb.ShdDn", 0)));
+    ShadowLettering lettering;
+    lettering.Shadow = labelFlag(ReadIniInt(Section, "3Dlb.Shd", 1));
+    lettering.ShadowColor = ReadIniInt(Section, "3Dlb.ShdCol", 16777215);
+    lettering.Shadowdown = labelFlag(ReadIniInt(Section, "3Dlb.ShdDn", 0));
+    return lettering;
 }
 
-void Save3DLabel(const TtesLabel& label)
+void Save3DLabel(const ShadowLettering& lettering)
 {
-    WriteIniInt(Section, "3Dlb.Shd", label.Shadow() ? 1 : 0);
-    WriteIniInt(Section, "3Dlb.ShdCol", label.ShadowColor());
-    WriteIniInt(Section, "3Dlb.ShdDn", label.Shadowdown() ? 1 : 0);
+    WriteIniInt(Section, "3Dlb.Shd", lettering.Shadow ? 1 : 0);
+    WriteIniInt(Section, "3Dlb.ShdCol", lettering.ShadowColor);
+    WriteIniInt(Section, "3Dlb.ShdDn", lettering.Shadowdown ? 1 : 0);
 }
