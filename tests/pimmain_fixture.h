@@ -3,6 +3,7 @@
 // ticks of the scroll timer and of the pause timer called directly, one by one.
 #pragma once
 
+#include "app/startup.h"
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
 #include "dialogs/msgfile.h"
@@ -56,6 +57,7 @@ inline void createForms()
     writeBaseSettings();
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
+    ConnectForms(*FormPimMain, *FormPimSet);
 }
 
 inline void destroyForms()

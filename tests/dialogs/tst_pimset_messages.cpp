@@ -1,6 +1,7 @@
 // The message list and its text file: line ends, the 4,096-byte cut, the filling at
 // creation and at showing, the reference and save buttons, lossless round trips, and reads
 // and saves that fail.
+#include "app/startup.h"
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
@@ -159,6 +160,7 @@ void TestPimSetMessages::createForms()
 {
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
+    ConnectForms(*FormPimMain, *FormPimSet);
 }
 
 QString TestPimSetMessages::fixture(const QString& name, const QByteArray& bytes)

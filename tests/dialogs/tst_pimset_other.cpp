@@ -2,6 +2,7 @@
 // the autostart entry and applied when the dialog closes, and the pause under the pointer
 // (HOVERSTOP); where the two boxes sit, writes that fail, and the dialog opened over a display
 // that the pointer holds.
+#include "app/startup.h"
 #include "components/mmtimer.h"
 #include "dialogs/autostart.h"
 #include "dialogs/pimset.h"
@@ -90,6 +91,7 @@ void TestPimSetOther::init()
     g_errors.clear();
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
+    ConnectForms(*FormPimMain, *FormPimSet);
 }
 
 void TestPimSetOther::cleanup()

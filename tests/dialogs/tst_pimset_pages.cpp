@@ -1,6 +1,7 @@
 // The settings dialog's pages of format, speed, colours and auto-run: what it shows from the
 // INI file, what it writes and when, the default boxes, the test buttons, the choosers driven
 // by code, and INI writes that fail while it is open.
+#include "app/startup.h"
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
 #include "dialogs/fontchooser.h"
@@ -101,6 +102,7 @@ void TestPimSetPages::init()
     TFormPimSet::FontDialogAnswer = nullptr;
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
+    ConnectForms(*FormPimMain, *FormPimSet);
 }
 
 void TestPimSetPages::cleanup()
