@@ -168,6 +168,7 @@ int inProcessPhases(int argc, char** argv)
     FormPimMain = new TFormPimMain;
     printPhase("FormPimMain created", clock);
     FormPimSet = new TFormPimSet(FormPimMain);
+    ConnectForms(*FormPimMain, *FormPimSet);
     printPhase("FormPimSet created", clock);
     AboutBox = new TAboutBox(FormPimMain);
     printPhase("AboutBox created", clock);

@@ -75,16 +75,13 @@ TFormPimSet::TFormPimSet(QWidget* parent) : QDialog(parent)
     auto* tabStyle = new CompactTabStyle;
     tabStyle->setParent(PageControl1->tabBar());
     PageControl1->tabBar()->setStyle(tabStyle);
-    TabSheetMsg = new SettingsMessagePage(*this);
-    PageControl1->addTab(TabSheetMsg, QStringLiteral("ﾒｯｾｰｼﾞの編集"));
-    TabSheetFmt = new SettingsFormatPage(*this);
-    PageControl1->addTab(TabSheetFmt, QStringLiteral("ﾒｯｾｰｼﾞの書式"));
-    TabSheetSpd = new SettingsSpeedPage(*this);
-    PageControl1->addTab(TabSheetSpd, QStringLiteral("ｽｸﾛｰﾙの速度"));
-    TabSheetColor = new SettingsColorPage(*this);
-    PageControl1->addTab(TabSheetColor, QStringLiteral("色の設定"));
-    TabSheetOther = new SettingsOtherPage;
-    PageControl1->addTab(TabSheetOther, QStringLiteral("その他"));
+    // Each page joins its tab before it makes its controls, which so take the dialog's font
+    // from the start instead of being laid out once more in it.
+    TabSheetMsg = new SettingsMessagePage(*this, PageControl1);
+    TabSheetFmt = new SettingsFormatPage(*this, PageControl1);
+    TabSheetSpd = new SettingsSpeedPage(*this, PageControl1);
+    TabSheetColor = new SettingsColorPage(*this, PageControl1);
+    TabSheetOther = new SettingsOtherPage(PageControl1);
     adoptPageControls();
     PageControl1->setCurrentIndex(0);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {

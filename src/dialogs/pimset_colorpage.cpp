@@ -8,9 +8,11 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTabWidget>
 
-SettingsColorPage::SettingsColorPage(TFormPimSet& form) : m_form(form)
+SettingsColorPage::SettingsColorPage(TFormPimSet& form, QTabWidget* tabs) : m_form(form)
 {
+    tabs->addTab(this, QStringLiteral("色の設定"));
     BitBtn1 = makeButton(QStringLiteral("全体の背景色(&G)..."), this, QRect(14, 27, 187, 38));
     Panel1 = makeSwatch(this, QRect(212, 27, 121, 38));
     BitBtn2 = makeButton(QStringLiteral("ボタンの背景色(&P)..."), this, QRect(14, 91, 187, 38));

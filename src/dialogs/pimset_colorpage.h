@@ -8,13 +8,14 @@
 
 class QCheckBox;
 class QPushButton;
+class QTabWidget;
 class TFormPimSet;
 class TPanel;
 
 class SettingsColorPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsColorPage(TFormPimSet& form);
+    SettingsColorPage(TFormPimSet& form, QTabWidget* tabs);
 
     QPushButton* BitBtn1 = nullptr;
     TPanel* Panel1 = nullptr;

@@ -12,9 +12,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTabWidget>
 
-SettingsFormatPage::SettingsFormatPage(TFormPimSet& form) : m_form(form)
+SettingsFormatPage::SettingsFormatPage(TFormPimSet& form, QTabWidget* tabs) : m_form(form)
 {
+    tabs->addTab(this, QStringLiteral("ﾒｯｾｰｼﾞの書式"));
     BitBtnFont = makeButton(QStringLiteral("ﾌｫﾝﾄの指定(&F)..."), this, QRect(8, 19, 273, 30));
     GroupBox6 = makeGroupBox(QStringLiteral("３Ｄ文字の設定"), this, QRect(8, 64, 273, 185));
     CheckBoxShadow = place(new QCheckBox(QStringLiteral("文字に影を付ける(&H)"), GroupBox6),

@@ -9,6 +9,7 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
+class QTabWidget;
 class TFormPimSet;
 class THSLabel;
 class TPanel;
@@ -16,7 +17,7 @@ class TPanel;
 class SettingsFormatPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsFormatPage(TFormPimSet& form);
+    SettingsFormatPage(TFormPimSet& form, QTabWidget* tabs);
 
     QPushButton* BitBtnFont = nullptr;
     QGroupBox* GroupBox6 = nullptr;

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -39,8 +40,9 @@ public:
 
 } // namespace
 
-SettingsMessagePage::SettingsMessagePage(TFormPimSet& form) : m_form(form)
+SettingsMessagePage::SettingsMessagePage(TFormPimSet& form, QTabWidget* tabs) : m_form(form)
 {
+    tabs->addTab(this, QStringLiteral("ﾒｯｾｰｼﾞの編集"));
     GroupBox8 = makeGroupBox(QStringLiteral("TXTﾌｧｲﾙの指定・編集"), this, QRect(2, 0, 505, 281));
     EditTxtFileName = place(new QLineEdit(GroupBox8), QRect(6, 24, 394, 25));
     BitBtnTxtFNameRef

@@ -12,12 +12,13 @@ class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 class TFormPimSet;
 
 class SettingsMessagePage : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsMessagePage(TFormPimSet& form);
+    SettingsMessagePage(TFormPimSet& form, QTabWidget* tabs);
 
     QGroupBox* GroupBox8 = nullptr;
     QLineEdit* EditTxtFileName = nullptr;

@@ -4,9 +4,11 @@
 #include "dialogs/pimset_controls.h"
 
 #include <QCheckBox>
+#include <QTabWidget>
 
-SettingsOtherPage::SettingsOtherPage()
+SettingsOtherPage::SettingsOtherPage(QTabWidget* tabs)
 {
+    tabs->addTab(this, QStringLiteral("その他"));
     CheckBoxAutoRun
         = place(new QCheckBox(QStringLiteral("ﾌﾟﾛｸﾞﾗﾑ起動と同時にｽｸﾛｰﾙ･ﾒｯｾｰｼﾞをｽﾀｰﾄ(&A)"), this),
                 QRect(8, 24, 385, 17));

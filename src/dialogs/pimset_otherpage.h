@@ -7,11 +7,12 @@
 #include <QWidget>
 
 class QCheckBox;
+class QTabWidget;
 
 class SettingsOtherPage : public QWidget {
     Q_OBJECT
 public:
-    SettingsOtherPage();
+    explicit SettingsOtherPage(QTabWidget* tabs);
 
     QCheckBox* CheckBoxAutoRun = nullptr;
     QCheckBox* CheckBoxLoginRun = nullptr;

@@ -8,9 +8,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
-SettingsSpeedPage::SettingsSpeedPage(TFormPimSet& form) : m_form(form)
+SettingsSpeedPage::SettingsSpeedPage(TFormPimSet& form, QTabWidget* tabs) : m_form(form)
 {
+    tabs->addTab(this, QStringLiteral("ｽｸﾛｰﾙの速度"));
     GroupBox1 = makeGroupBox(QStringLiteral("ﾒｯｾｰｼﾞ表示周期の設定"), this, QRect(8, 8, 209, 65));
     SpinEditIntMs = makeSpinEdit(GroupBox1, 100, 5000, 10, 4);
     Label4 = place(new QLabel(QStringLiteral("msec"), GroupBox1), QRect(87, 31, 36, 17));

@@ -7,13 +7,14 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class TFormPimSet;
 class TSpinEdit;
 
 class SettingsSpeedPage : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsSpeedPage(TFormPimSet& form);
+    SettingsSpeedPage(TFormPimSet& form, QTabWidget* tabs);
 
     QGroupBox* GroupBox1 = nullptr;
     TSpinEdit* SpinEditIntMs = nullptr;
