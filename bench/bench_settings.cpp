@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     const Figures reset = measure([&] {
         TFont font;
         LoadMsgFont(font);
-        Load3DLabel(label);
+        label.SetLettering(Load3DLabel());
         volatile std::int32_t delay = ReadSCRLDELAY();
         volatile std::int32_t step = ReadSCRINTDOT();
         (void)delay;

@@ -14,7 +14,6 @@
 // phase, to see where it goes.
 
 #include "app/startup.h"
-#include "dialogs/documentmessagelist.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
@@ -171,8 +170,7 @@ int inProcessPhases(int argc, char** argv)
     FormPimMain = new TFormPimMain;
     printPhase("FormPimMain created", clock);
     FormPimSet = new TFormPimSet(FormPimMain);
-    FormPimMain->SetMessageList(
-        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
+    ConnectForms(*FormPimMain, *FormPimSet);
     printPhase("FormPimSet created", clock);
     AboutBox = new TAboutBox(FormPimMain);
     printPhase("AboutBox created", clock);

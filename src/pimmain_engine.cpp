@@ -114,7 +114,7 @@ void TFormPimMain::ResetScroll(bool ReloadStep)
         LabelMsgChr->SetFont(font);
     }
 
-    Load3DLabel(*LabelMsgStr);
+    LabelMsgStr->SetLettering(Load3DLabel());
     LabelMsgChr->SetShadow(LabelMsgStr->Shadow());
     LabelMsgChr->SetShadowColor(LabelMsgStr->ShadowColor());
     LabelMsgChr->SetShadowdown(LabelMsgStr->Shadowdown());

@@ -3,9 +3,9 @@
 // ticks of the scroll timer and of the pause timer called directly, one by one.
 #pragma once
 
+#include "app/startup.h"
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
-#include "dialogs/documentmessagelist.h"
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
@@ -58,8 +58,7 @@ inline void createForms()
     writeBaseSettings();
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
-    FormPimMain->SetMessageList(
-        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
+    ConnectForms(*FormPimMain, *FormPimSet);
 }
 
 inline void destroyForms()

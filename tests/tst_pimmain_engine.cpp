@@ -532,11 +532,7 @@ void TstPimMainEngine::resetGivesLettering()
     font.Color = 0x123456;
     font.Style = fsBold | fsItalic;
     SaveMsgFont(font);
-    THSLabel lettering;
-    lettering.SetShadow(shadow);
-    lettering.SetShadowdown(shadowDown);
-    lettering.SetShadowColor(shadowColor);
-    Save3DLabel(lettering);
+    Save3DLabel({shadow, TColor(shadowColor), shadowDown});
 
     setMessageLines({"AB"});
     startInMode(mode);

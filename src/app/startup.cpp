@@ -1,25 +1,62 @@
 #include "app/startup.h"
 
+#include "components/hslabel.h"
 #include "dialogs/documentmessagelist.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
+#include "platform/application.h"
+#include "platform/panel.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <memory>
 
+void ConnectForms(TFormPimMain& window, TFormPimSet& settings)
+{
+    // The display reads its lines from the editor's document.
+    window.SetMessageList(std::make_unique<DocumentMessageList>(settings.MemoMsg->document()));
+    TFormPimMain* main = &window;
+    QObject::connect(&settings, &TFormPimSet::windowColorChosen, main,
+                     [main](TColor color) { main->SetColor(color); });
+    QObject::connect(&settings, &TFormPimSet::buttonBarColorChosen, main,
+                     [main](TColor color) { main->PanelTop->SetColor(color); });
+    QObject::connect(&settings, &TFormPimSet::messagePanelColorChosen, main,
+                     [main](TColor color) { main->PanelMsg->SetColor(color); });
+    QObject::connect(&settings, &TFormPimSet::messageFontChosen, main, [main](const TFont& font) {
+        main->LabelMsgStr->SetFont(font);
+        main->LabelMsgChr->SetFont(font);
+    });
+    settings.CurrentMessageFont = [shown = QPointer<TFormPimMain>(main)]() -> std::optional<TFont> {
+        if (!shown)
+            return std::nullopt;
+        return shown->LabelMsgStr->Font();
+    };
+
+    // The display's own code may throw (a timer the system refuses); an error is shown here,
+    // since nothing may be thrown back through a signal. A reset that fails starts nothing.
+    TFormPimSet* sender = &settings;
+    QObject::connect(&settings, &TFormPimSet::testStarted, main, [main, sender] {
+        Application::Guard([main, sender] {
+            main->SpeedBtnResetClick(sender);
+            main->SpeedBtnStartStopClic(sender);
+        });
+    });
+    QObject::connect(&settings, &TFormPimSet::testEnded, main, [main, sender] {
+        Application::Guard([main, sender] { main->SpeedBtnResetClick(sender); });
+    });
+    QObject::connect(&settings, &TFormPimSet::messagesAboutToReload, main,
+                     [main] { Application::Guard([main] { main->BeginMessageReload(); }); });
+}
+
 void CreateForms()
 {
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet(FormPimMain);
-    // The display reads its lines from the editor's document.
-    FormPimMain->SetMessageList(
-        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
+    ConnectForms(*FormPimMain, *FormPimSet);
     AboutBox = new TAboutBox(FormPimMain);
 }
-
 void DestroyForms()
 {
     const QPointer<TFormPimSet> settings = FormPimSet;

@@ -29,6 +29,7 @@
 #include "components/labeltext.h"
 #include "platform/colors.h"
 #include "platform/font.h"
+#include "types/lettering.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -68,6 +69,14 @@ public:
     void SetShadowdown(bool value);
     TColor ShadowColor() const { return m_shadowColor; }
     void SetShadowColor(TColor value);
+    // The three lettering properties at once, set in the order shadow, colour, sunken.
+    ShadowLettering Lettering() const { return {m_shadow, m_shadowColor, m_shadowDown}; }
+    void SetLettering(const ShadowLettering& value)
+    {
+        SetShadow(value.Shadow);
+        SetShadowColor(value.ShadowColor);
+        SetShadowdown(value.Shadowdown);
+    }
     bool Transparent() const { return !m_opaque; }
     void SetTransparent(bool value);
     TColor Color() const { return m_color; }

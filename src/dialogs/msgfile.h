@@ -35,8 +35,8 @@ QByteArray messageFileBytes(const QTextDocument& document);
 // What a message file may hold. A larger file would take seconds and hundreds of megabytes to
 // show in the editor; a longer line is laid out whole whenever it scrolls into view, and the
 // display reads only its first 4,096 bytes anyway.
-constexpr qint64 MaxMessageFileBytes = 4 * 1024 * 1024;
-constexpr qsizetype MaxMessageFileLineBytes = 8 * 1024;
+constexpr qint64 MaxMessageFileBytes = qint64(4) * 1024 * 1024;
+constexpr qsizetype MaxMessageFileLineBytes = qsizetype(8) * 1024;
 
 // The editor's text for a file's bytes in the given encoding (see text/msgencoding.h).
 QString messageTextFromFile(QByteArray bytes, MessageEncoding encoding);

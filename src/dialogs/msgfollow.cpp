@@ -2,7 +2,6 @@
 
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
-#include "pimmain.h"
 #include "platform/application.h"
 #include "platform/errors.h"
 #include "platform/messagebox.h"
@@ -182,8 +181,7 @@ void MessageFollower::takeFileText(const QByteArray& content)
 {
     const MessageEncoding encoding = detectMessageEncoding(content);
     const QString text = messageTextFromFile(content, encoding);
-    if (FormPimMain)
-        FormPimMain->BeginMessageReload();
+    Q_EMIT m_form.messagesAboutToReload();
     m_form.MemoMsg->setPlainText(text);
     m_form.MemoMsg->document()->setModified(false);
     m_content = content;

@@ -1,22 +1,29 @@
 // TFormPimSet: the settings dialog. Its first page holds the message editor MemoMsg, whose
 // lines are the message list that the display reads, and the message text file; the other
-// pages edit the font and 3-D lettering, the speed, the colours and the auto-run choice.
+// pages edit the font and 3-D lettering, the speed, the colours and the auto-run choice. Each
+// page is a class of its own (dialogs/pimset_*page.h); the dialog keeps the given names of
+// their controls, so that the main window and the tests can drive them as the user would.
 //
 // Colours and the font go to the main window and the INI file at once; the two test buttons
 // write their page and restart the display behind the open dialog; the speed values, the
 // lettering and the auto-run choice are written whenever the dialog closes, however it closes.
-// Controls and handlers keep their given names and are public, so that the main window and
-// the tests can drive them as the user would.
+// The dialog knows no main window: what it asks of the display it says through its signals,
+// which start-up connects to the window.
 #pragma once
 
+#include "dialogs/pimset_colorpage.h"
+#include "dialogs/pimset_fmtpage.h"
+#include "dialogs/pimset_msgpage.h"
+#include "dialogs/pimset_otherpage.h"
+#include "dialogs/pimset_spdpage.h"
 #include "platform/colors.h"
 #include "platform/font.h"
 
 #include <QByteArray>
 #include <QDialog>
-#include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QColorDialog;
@@ -28,7 +35,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class QWidget;
 class MessageFollower;
 class TFontChooser;
 class THSLabel;
@@ -41,14 +47,10 @@ public:
     explicit TFormPimSet(QWidget* parent = nullptr);
     ~TFormPimSet() override;
 
-    // Replaces the message list by the file's lines and shows the path; a path that names no
-    // existing file only empties the path field. Throws EFileError when the file cannot be read.
-    void LoadMessageFile(const QString& path);
-
-    // The message list: the count (a final line break adds no line) and a line's Shift-JIS
-    // bytes, at most the first 4,096; an index outside the list gives an empty line.
-    int MessageCount() const;
-    QByteArray MessageLine(int index) const;
+    // See SettingsMessagePage.
+    void LoadMessageFile(const QString& path) { TabSheetMsg->LoadMessageFile(path); }
+    int MessageCount() const { return TabSheetMsg->MessageCount(); }
+    QByteArray MessageLine(int index) const { return TabSheetMsg->MessageLine(index); }
 
     // Tests answer the choosers in place of the user. Each hook gets what the chooser was
     // primed with and returns whether the user confirmed; an empty hook runs the chooser.
@@ -59,13 +61,17 @@ public:
     // as "?": gets the question's text, returns whether to save all the same.
     static std::function<bool(const QString& question)> LossQuestionAnswer;
 
+    // The font the message display shows, which the font chooser starts from; none while no
+    // display is there (start-up sets it).
+    std::function<std::optional<TFont>()> CurrentMessageFont;
+
     // Form and pages.
     QTabWidget* PageControl1 = nullptr;
-    QWidget* TabSheetMsg = nullptr;
-    QWidget* TabSheetFmt = nullptr;
-    QWidget* TabSheetSpd = nullptr;
-    QWidget* TabSheetColor = nullptr;
-    QWidget* TabSheetOther = nullptr;
+    SettingsMessagePage* TabSheetMsg = nullptr;
+    SettingsFormatPage* TabSheetFmt = nullptr;
+    SettingsSpeedPage* TabSheetSpd = nullptr;
+    SettingsColorPage* TabSheetColor = nullptr;
+    SettingsOtherPage* TabSheetOther = nullptr;
     QPushButton* BitBtnCancel = nullptr;
 
     // Page 1: the messages and their file.
@@ -111,8 +117,7 @@ public:
     TPanel* Panel3 = nullptr;
     QCheckBox* CheckBoxDefault = nullptr;
 
-    // Page 5: other. Starting at login is kept in the desktop's autostart entry, not in the INI
-    // file; the pause under the pointer is HOVERSTOP. Both are taken when the dialog closes.
+    // Page 5: other.
     QCheckBox* CheckBoxAutoRun = nullptr;
     QCheckBox* CheckBoxLoginRun = nullptr;
     QCheckBox* CheckBoxHoverStop = nullptr;
@@ -123,59 +128,38 @@ public:
     TFontChooser* FontDialog1();
     QFileDialog* OpenDialog1();
     QFileDialog* SaveDialog1();
+    // Run a chooser, or its test hook when one is set; true when the user confirmed.
+    bool runColorDialog(TColor& color);
+    bool runFileDialog(QFileDialog& dialog);
 
-    // Handlers.
+    // Handlers of the form; those of the controls are on their pages.
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
     void FormCloseQuery(QObject* Sender, bool& CanClose);
-    void BitBtnTxtFNameRefClick(QObject* Sender);
-    void BitBtnTxtFNameSavClick(QObject* Sender);
-    void EditTxtFileNameChange(QObject* Sender);
-    void MemoMsgChange(QObject* Sender);
-    void BitBtn1Click(QObject* Sender);
-    void BitBtn2Click(QObject* Sender);
-    void BitBtn3Click(QObject* Sender);
-    void CheckBoxDefaultEnter(QObject* Sender);
-    void BitBtnFontClick(QObject* Sender);
-    void CheckBoxShadowClick(QObject* Sender);
-    void RadioBtnShadowDnClick(QObject* Sender);
-    void RadioBtnShadowUpClick(QObject* Sender);
-    void BitBtnShadowColorClick(QObject* Sender);
-    void CheckBox3DDefaultEnter(QObject* Sender);
-    void BitBtnTestFmtClick(QObject* Sender);
-    void BitBtnTestFmtExit(QObject* Sender);
-    void BitBtnTestSpdClick(QObject* Sender);
-    void BitBtnTestSpdExit(QObject* Sender);
-
-    // Private operations, public for the tests.
-    void UpdateColorDefault();
-    void Update3DDefault();
-    void StopTestFmt();
-    void StopTestSpd();
 
     // Closing runs FormCloseQuery first, whichever way the dialog closes.
     void done(int result) override;
 
+Q_SIGNALS:
+    // A background colour was chosen for the window, its button bar or its message panel.
+    void windowColorChosen(TColor color);
+    void buttonBarColorChosen(TColor color);
+    void messagePanelColorChosen(TColor color);
+    // A font was chosen for the message labels; it is written after it reaches them.
+    void messageFontChosen(const TFont& font);
+    // A test button wrote its page: the display resets, then starts.
+    void testStarted();
+    // A test ended: the display resets.
+    void testEnded();
+    // A followed file's new text is about to replace the message list.
+    void messagesAboutToReload();
+
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void createMessagePage();
-    void createFormatPage();
-    void createSpeedPage();
-    void createColorPage();
-    void createOtherPage();
-    bool runColorDialog(TColor& color);
-    bool runFileDialog(QFileDialog& dialog);
-    void chooseBackground(TPanel* swatch, void (*apply)(TColor), void (*write)(TColor));
-    void testClick(QPushButton* button, void (*writePage)(TFormPimSet&), QObject* Sender);
-    bool memoKeyPress(QKeyEvent& event);
-    bool confirmLoss(const QList<char32_t>& lost);
-    void writeMessageFile(const QString& path, const QString& text, const QList<char32_t>& lost);
-    void replaceInEditor(const QList<char32_t>& lost);
-    void applyLoginRun();
+    void adoptPageControls();
 
     QColorDialog* m_colorDialog = nullptr;
     TFontChooser* m_fontDialog = nullptr;

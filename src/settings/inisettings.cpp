@@ -2,7 +2,6 @@
 // and makes exactly one profile request, so a value edited by hand takes effect at the next read.
 #include "settings/inisettings.h"
 
-#include "components/hslabel.h"
 #include "platform/errors.h"
 #include "platform/modulepath.h"
 #include "platform/profile.h"
@@ -169,30 +168,29 @@ QString DescribeIniLocation(const IniLocation& location)
         .arg(location.fileName);
 }
 
-std::optional<std::int32_t> ParseIniInt(const QByteArray& input)
+namespace {
+
+// The digits after "$" up to the end, as the 32 bits they spell: $8000000F is negative.
+std::optional<std::int32_t> parseHexDigits(const QByteArray& text, qsizetype i)
 {
-    QByteArray text = input;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.replace(0, 2, "$");
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size && text[i] == ' ')
-        ++i;
-    if (i < size && text[i] == '$') {
-        ++i;
-        if (i == size)
+    if (i == text.size())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0)
             return std::nullopt;
-        std::uint64_t value = 0;
-        for (; i < size; ++i) {
-            const int digit = hexDigit(text[i]);
-            if (digit < 0)
-                return std::nullopt;
-            value = value * 16 + std::uint64_t(digit);
-            if (value > 0xFFFFFFFFu)
-                return std::nullopt;
-        }
-        return std::int32_t(std::uint32_t(value)); // the bit pattern: $8000000F is negative
+        value = value * 16 + std::uint64_t(digit);
+        if (value > 0xFFFFFFFFu)
+            return std::nullopt;
     }
+    return std::int32_t(std::uint32_t(value));
+}
+
+// An optional sign and decimal digits up to the end, within the 32-bit range.
+std::optional<std::int32_t> parseDecimal(const QByteArray& text, qsizetype i)
+{
+    const qsizetype size = text.size();
     bool negative = false;
     if (i < size && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
@@ -213,6 +211,21 @@ std::optional<std::int32_t> ParseIniInt(const QByteArray& input)
     if (value > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return std::int32_t(value);
+}
+
+} // namespace
+
+std::optional<std::int32_t> ParseIniInt(const QByteArray& input)
+{
+    QByteArray text = input;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.replace(0, 2, "$");
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && text[i] == '$')
+        return parseHexDigits(text, i + 1);
+    return parseDecimal(text, i);
 }
 
 QByteArray TIniFile::ReadString(const QByteArray& section, const QByteArray& key,
@@ -425,16 +438,18 @@ void SaveMsgFont(const TFont& font)
     WriteIniInt(Section, "Font.FsUnderline", styleFlag(font, fsUnderline));
 }
 
-void Load3DLabel(TtesLabel& label)
+ShadowLettering Load3DLabel()
 {
-    label.SetShadow(labelFlag(ReadIniInt(Section, "3Dlb.Shd", 1)));
-    label.SetShadowColor(ReadIniInt(Section, "3Dlb.ShdCol", 16777215));
-    label.SetShadowdown(labelFlag(ReadIniInt(Section, "3Dlb.ShdDn", 0)));
+    ShadowLettering lettering;
+    lettering.Shadow = labelFlag(ReadIniInt(Section, "3Dlb.Shd", 1));
+    lettering.ShadowColor = ReadIniInt(Section, "3Dlb.ShdCol", 16777215);
+    lettering.Shadowdown = labelFlag(ReadIniInt(Section, "3Dlb.ShdDn", 0));
+    return lettering;
 }
 
-void Save3DLabel(const TtesLabel& label)
+void Save3DLabel(const ShadowLettering& lettering)
 {
-    WriteIniInt(Section, "3Dlb.Shd", label.Shadow() ? 1 : 0);
-    WriteIniInt(Section, "3Dlb.ShdCol", label.ShadowColor());
-    WriteIniInt(Section, "3Dlb.ShdDn", label.Shadowdown() ? 1 : 0);
+    WriteIniInt(Section, "3Dlb.Shd", lettering.Shadow ? 1 : 0);
+    WriteIniInt(Section, "3Dlb.ShdCol", lettering.ShadowColor);
+    WriteIniInt(Section, "3Dlb.ShdDn", lettering.Shadowdown ? 1 : 0);
 }

@@ -10,14 +10,13 @@
 
 #include "platform/colors.h"
 #include "platform/font.h"
+#include "types/lettering.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <optional>
 #include <utility>
-
-class TtesLabel;
 
 // The INI file in use, decided afresh on each call (see above).
 QString IniFileName();
@@ -107,5 +106,6 @@ void WriteHOVERSTOP(std::int32_t value);
 
 void LoadMsgFont(TFont& font);
 void SaveMsgFont(const TFont& font);
-void Load3DLabel(TtesLabel& label);
-void Save3DLabel(const TtesLabel& label);
+// The lettering of the message labels: absent keys give raised letters with a white shadow.
+ShadowLettering Load3DLabel();
+void Save3DLabel(const ShadowLettering& lettering);

@@ -1,7 +1,7 @@
 // The message list and its text file: line ends, the 4,096-byte cut, the filling at
 // creation and at showing, the reference and save buttons, lossless round trips, and reads
 // and saves that fail.
-#include "dialogs/documentmessagelist.h"
+#include "app/startup.h"
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
@@ -161,8 +161,7 @@ void TestPimSetMessages::createForms()
 {
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
-    FormPimMain->SetMessageList(
-        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
+    ConnectForms(*FormPimMain, *FormPimSet);
 }
 
 QString TestPimSetMessages::fixture(const QString& name, const QByteArray& bytes)

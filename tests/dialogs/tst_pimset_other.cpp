@@ -2,9 +2,9 @@
 // the autostart entry and applied when the dialog closes, and the pause under the pointer
 // (HOVERSTOP); where the two boxes sit, writes that fail, and the dialog opened over a display
 // that the pointer holds.
+#include "app/startup.h"
 #include "components/mmtimer.h"
 #include "dialogs/autostart.h"
-#include "dialogs/documentmessagelist.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
 #include "pimmain_hover.h"
@@ -93,8 +93,7 @@ void TestPimSetOther::init()
     g_errors.clear();
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
-    FormPimMain->SetMessageList(
-        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
+    ConnectForms(*FormPimMain, *FormPimSet);
 }
 
 void TestPimSetOther::cleanup()

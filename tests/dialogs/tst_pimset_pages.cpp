@@ -1,9 +1,9 @@
 // The settings dialog's pages of format, speed, colours and auto-run: what it shows from the
 // INI file, what it writes and when, the default boxes, the test buttons, the choosers driven
 // by code, and INI writes that fail while it is open.
+#include "app/startup.h"
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
-#include "dialogs/documentmessagelist.h"
 #include "dialogs/fontchooser.h"
 #include "dialogs/pimset.h"
 #include "dialogs/spinedit.h"
@@ -104,8 +104,7 @@ void TestPimSetPages::init()
     TFormPimSet::FontDialogAnswer = nullptr;
     FormPimMain = new TFormPimMain;
     FormPimSet = new TFormPimSet;
-    FormPimMain->SetMessageList(
-        std::make_unique<DocumentMessageList>(FormPimSet->MemoMsg->document()));
+    ConnectForms(*FormPimMain, *FormPimSet);
 }
 
 void TestPimSetPages::cleanup()

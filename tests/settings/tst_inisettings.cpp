@@ -3,7 +3,6 @@
 // the message font and the shadow lettering, and the refused write.
 #include "settings/inisettings.h"
 
-#include "components/hslabel.h"
 #include "platform/errors.h"
 #include "platform/profile.h"
 
@@ -559,23 +558,15 @@ void TestIniSettings::load3DLabel()
     if (!shdDn.isEmpty())
         setRaw("3Dlb.ShdDn", shdDn);
 
-    THSLabel label;
-    label.SetShadow(!shadow);
-    label.SetShadowColor(0x123456);
-    label.SetShadowdown(!shadowDown);
-    Load3DLabel(label);
-    QCOMPARE(label.Shadow(), shadow);
-    QCOMPARE(label.ShadowColor(), TColor(shadowColor));
-    QCOMPARE(label.Shadowdown(), shadowDown);
+    const ShadowLettering lettering = Load3DLabel();
+    QCOMPARE(lettering.Shadow, shadow);
+    QCOMPARE(lettering.ShadowColor, TColor(shadowColor));
+    QCOMPARE(lettering.Shadowdown, shadowDown);
 }
 
 void TestIniSettings::save3DLabel()
 {
-    THSLabel label;
-    label.SetShadow(false);
-    label.SetShadowColor(clBtnFace);
-    label.SetShadowdown(true);
-    Save3DLabel(label);
+    Save3DLabel({false, clBtnFace, true});
     QCOMPARE(keysInFile(), (QList<QByteArray> {"3Dlb.Shd", "3Dlb.ShdCol", "3Dlb.ShdDn"}));
     QCOMPARE(raw("3Dlb.Shd"), QByteArray("0"));
     QCOMPARE(raw("3Dlb.ShdCol"), QByteArray("-2147483633"));

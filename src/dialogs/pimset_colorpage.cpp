@@ -1,0 +1,98 @@
+#include "dialogs/pimset_colorpage.h"
+
+#include "dialogs/pimset.h"
+#include "dialogs/pimset_controls.h"
+#include "platform/panel.h"
+#include "settings/inisettings.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTabWidget>
+
+SettingsColorPage::SettingsColorPage(TFormPimSet& form, QTabWidget* tabs) : m_form(form)
+{
+    tabs->addTab(this, QStringLiteral("色の設定"));
+    BitBtn1 = makeButton(QStringLiteral("全体の背景色(&G)..."), this, QRect(14, 27, 187, 38));
+    Panel1 = makeSwatch(this, QRect(212, 27, 121, 38));
+    BitBtn2 = makeButton(QStringLiteral("ボタンの背景色(&P)..."), this, QRect(14, 91, 187, 38));
+    Panel2 = makeSwatch(this, QRect(212, 91, 121, 38));
+    BitBtn3 = makeButton(QStringLiteral("ﾒｯｾｰｼﾞの背景色(&M)..."), this, QRect(14, 155, 187, 38));
+    Panel3 = makeSwatch(this, QRect(212, 155, 121, 38));
+    CheckBoxDefault
+        = place(new QCheckBox(QStringLiteral("デフォルト(&S)"), this), QRect(16, 216, 145, 17));
+
+    onClick(BitBtn1, this, &SettingsColorPage::BitBtn1Click);
+    onClick(BitBtn2, this, &SettingsColorPage::BitBtn2Click);
+    onClick(BitBtn3, this, &SettingsColorPage::BitBtn3Click);
+    CheckBoxDefault->installEventFilter(this);
+}
+
+// The default box acts when it receives the focus, by mouse or keyboard.
+bool SettingsColorPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == CheckBoxDefault && event->type() == QEvent::FocusIn)
+        guarded(this, &SettingsColorPage::CheckBoxDefaultEnter, CheckBoxDefault);
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsColorPage::ShowColors()
+{
+    Panel1->SetColor(ReadCLBKP());
+    Panel2->SetColor(ReadCLBTP());
+    Panel3->SetColor(ReadCLMSGP());
+    UpdateColorDefault();
+}
+
+// The colour reaches the window before it is written, so a refused write still shows it for
+// this run; the default box is refreshed whatever happens.
+void SettingsColorPage::chooseBackground(TPanel* swatch, ColorChosen chosen, void (*write)(TColor))
+{
+    const auto refresh = qScopeGuard([this] { UpdateColorDefault(); });
+    TColor color = swatch->Color();
+    if (!m_form.runColorDialog(color))
+        return;
+    swatch->SetColor(color);
+    Q_EMIT(m_form.*chosen)(swatch->Color());
+    write(swatch->Color());
+}
+
+void SettingsColorPage::BitBtn1Click(QObject*)
+{
+    chooseBackground(Panel1, &TFormPimSet::windowColorChosen, WriteCLBKP);
+}
+
+void SettingsColorPage::BitBtn2Click(QObject*)
+{
+    chooseBackground(Panel2, &TFormPimSet::buttonBarColorChosen, WriteCLBTP);
+}
+
+void SettingsColorPage::BitBtn3Click(QObject*)
+{
+    chooseBackground(Panel3, &TFormPimSet::messagePanelColorChosen, WriteCLMSGP);
+}
+
+void SettingsColorPage::UpdateColorDefault()
+{
+    const bool isDefault = Panel1->Color() == clBtnFace && Panel2->Color() == clBtnFace
+        && Panel3->Color() == clBtnFace;
+    CheckBoxDefault->setChecked(isDefault);
+    CheckBoxDefault->setEnabled(!isDefault);
+}
+
+// All three parts of the window change before the first write, so that a refused write
+// leaves none of them behind.
+void SettingsColorPage::CheckBoxDefaultEnter(QObject*)
+{
+    Panel1->SetColor(clBtnFace);
+    Panel2->SetColor(clBtnFace);
+    Panel3->SetColor(clBtnFace);
+    Q_EMIT m_form.windowColorChosen(Panel1->Color());
+    Q_EMIT m_form.buttonBarColorChosen(Panel2->Color());
+    Q_EMIT m_form.messagePanelColorChosen(Panel3->Color());
+    CheckBoxDefault->setChecked(true);
+    CheckBoxDefault->setEnabled(false);
+    WriteCLBKP(Panel1->Color());
+    WriteCLBTP(Panel2->Color());
+    WriteCLMSGP(Panel3->Color());
+}

@@ -1,0 +1,84 @@
+#include "dialogs/pimset_controls.h"
+
+#include "dialogs/pimset.h"
+#include "dialogs/spinedit.h"
+#include "platform/panel.h"
+
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace {
+
+const QString TestIdle = QStringLiteral("ﾃｽﾄ表示開始(&T)");
+const QString TestRunning = QStringLiteral("ﾃｽﾄ表示停止(&T)");
+
+} // namespace
+
+QPushButton* makeButton(const QString& caption, QWidget* parent, QRect geometry)
+{
+    auto* button = new QPushButton(caption, parent);
+    // No button is pressed by Enter in a field; only Esc has a button of its own.
+    button->setAutoDefault(false);
+    button->setGeometry(geometry);
+    return button;
+}
+
+QGroupBox* makeGroupBox(const QString& caption, QWidget* parent, QRect geometry)
+{
+    return place(new QGroupBox(caption, parent), geometry);
+}
+
+TPanel* makeSwatch(QWidget* parent, QRect geometry)
+{
+    auto* panel = place(new TPanel(parent), geometry);
+    panel->BevelOuter = bvLowered;
+    panel->BevelInner = bvNone;
+    panel->BevelWidth = 2;
+    return panel;
+}
+
+TSpinEdit* makeSpinEdit(QWidget* parent, int minValue, int maxValue, int increment, int maxLength)
+{
+    auto* spin = place(new TSpinEdit(parent), QRect(9, 26, 72, 27));
+    spin->SetRange(minValue, maxValue);
+    spin->SetIncrement(increment);
+    spin->SetMaxLength(maxLength);
+    return spin;
+}
+
+bool focusMovedWithin(const QEvent& event)
+{
+    if (event.type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent&>(event).reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+void showTestIdle(QPushButton* button)
+{
+    button->setText(TestIdle);
+}
+
+bool testRunning(const QPushButton* button)
+{
+    return button->text() == TestRunning;
+}
+
+// A page whose settings cannot be written starts no test, so the caption goes back to idle.
+void toggleTest(TFormPimSet& form, QPushButton* button, const std::function<void()>& writePage)
+{
+    if (button->text() == TestIdle) {
+        button->setText(TestRunning);
+        try {
+            writePage();
+        } catch (...) {
+            button->setText(TestIdle);
+            throw;
+        }
+        Q_EMIT form.testStarted();
+    } else {
+        button->setText(TestIdle);
+        Q_EMIT form.testEnded();
+    }
+}

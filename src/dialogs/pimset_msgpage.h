@@ -1,0 +1,53 @@
+// The page "ﾒｯｾｰｼﾞの編集": the message editor MemoMsg, whose lines are the message list that
+// the display reads, and the message text file: its path, reading one and saving to it.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QGroupBox;
+class QKeyEvent;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class TFormPimSet;
+
+class SettingsMessagePage : public QWidget {
+    Q_OBJECT
+public:
+    SettingsMessagePage(TFormPimSet& form, QTabWidget* tabs);
+
+    QGroupBox* GroupBox8 = nullptr;
+    QLineEdit* EditTxtFileName = nullptr;
+    QPushButton* BitBtnTxtFNameRef = nullptr;
+    QPlainTextEdit* MemoMsg = nullptr;
+    QPushButton* BitBtnTxtFNameSav = nullptr;
+
+    // Replaces the message list by the file's lines and shows the path; a path that names no
+    // existing file only empties the path field. Throws EFileError when the file cannot be read.
+    void LoadMessageFile(const QString& path);
+
+    // The message list: the count (a final line break adds no line) and a line's Shift-JIS
+    // bytes, at most the first 4,096; an index outside the list gives an empty line.
+    int MessageCount() const;
+    QByteArray MessageLine(int index) const;
+
+    void BitBtnTxtFNameRefClick(QObject* Sender);
+    void BitBtnTxtFNameSavClick(QObject* Sender);
+    void EditTxtFileNameChange(QObject* Sender);
+    void MemoMsgChange(QObject* Sender);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool memoKeyPress(QKeyEvent& event);
+    bool confirmLoss(const QList<char32_t>& lost);
+    void writeMessageFile(const QString& path, const QString& text, const QList<char32_t>& lost);
+    void replaceInEditor(const QList<char32_t>& lost);
+
+    TFormPimSet& m_form;
+};
