@@ -10,7 +10,7 @@
 // the settings dialog and the tests can drive them as the user would.
 #pragma once
 
-#include "platform/colors.h"
+#include "types/colors.h"
 
 #include <QByteArray>
 #include <QString>

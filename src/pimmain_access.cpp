@@ -4,9 +4,9 @@
 #include "pimmain.h"
 
 #include "components/hslabel.h"
-#include "platform/accessibleticker.h"
-#include "platform/panel.h"
 #include "text/cp932.h"
+#include "widgets/accessibleticker.h"
+#include "widgets/panel.h"
 
 void TFormPimMain::UpdateMsgAccessible()
 {

@@ -23,8 +23,8 @@
 // 1,280 x 60 panel shows of it take at most 3 MiB at 1x and 12 MiB at 2x.
 #pragma once
 
-#include "platform/colors.h"
-#include "platform/font.h"
+#include "types/colors.h"
+#include "types/font.h"
 
 #include <QByteArray>
 #include <QFont>

@@ -7,12 +7,12 @@
 #include "dialogs/msgfollow.h"
 #include "dialogs/spinedit.h"
 #include "pimmain.h"
-#include "platform/application.h"
-#include "platform/errors.h"
 #include "platform/filewrite.h"
-#include "platform/panel.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
+#include "types/errors.h"
+#include "widgets/application.h"
+#include "widgets/panel.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

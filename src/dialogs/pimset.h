@@ -9,8 +9,8 @@
 // the tests can drive them as the user would.
 #pragma once
 
-#include "platform/colors.h"
-#include "platform/font.h"
+#include "types/colors.h"
+#include "types/font.h"
 
 #include <QByteArray>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "platform/filewrite.h"
 
-#include "platform/errors.h"
+#include "types/errors.h"
 
 #include <QFile>
 

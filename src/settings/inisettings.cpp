@@ -3,10 +3,10 @@
 #include "settings/inisettings.h"
 
 #include "components/hslabel.h"
-#include "platform/errors.h"
 #include "platform/modulepath.h"
 #include "platform/profile.h"
 #include "text/cp932.h"
+#include "types/errors.h"
 
 #include <QFile>
 

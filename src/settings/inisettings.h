@@ -8,8 +8,8 @@
 // it is $XDG_CONFIG_HOME/pimmsg/pimmsg.INI, whose folders the first write creates.
 #pragma once
 
-#include "platform/colors.h"
-#include "platform/font.h"
+#include "types/colors.h"
+#include "types/font.h"
 
 #include <QByteArray>
 #include <QString>

@@ -4,8 +4,8 @@
 #include "settings/inisettings.h"
 
 #include "components/hslabel.h"
-#include "platform/errors.h"
 #include "platform/profile.h"
+#include "types/errors.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/accessibleticker.h"
+#include "widgets/accessibleticker.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

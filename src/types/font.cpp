@@ -1,6 +1,6 @@
 // The font record and its Qt font. Sizes convert as the classic font classes do, with a
 // multiply-then-divide that rounds halves away from zero.
-#include "platform/font.h"
+#include "types/font.h"
 
 #include "text/cp932.h"
 
