@@ -9,6 +9,7 @@
 #include "types/errors.h"
 
 #include <QFile>
+#include <QReadWriteLock>
 
 #include <cerrno>
 #include <limits>
@@ -144,8 +145,37 @@ IniLocation CurrentIniLocation()
                              exists || writable ? QString() : homeFolder());
 }
 
+namespace {
+
+// The file SetIniFileName named; the store is also used on the scroll timer's thread.
+struct IniFileOverride {
+    QReadWriteLock lock;
+    QString fileName;
+};
+
+IniFileOverride& iniFileOverride()
+{
+    static IniFileOverride instance;
+    return instance;
+}
+
+} // namespace
+
+void SetIniFileName(const QString& path)
+{
+    IniFileOverride& chosen = iniFileOverride();
+    const QWriteLocker locker(&chosen.lock);
+    chosen.fileName = path;
+}
+
 QString IniFileName()
 {
+    {
+        IniFileOverride& chosen = iniFileOverride();
+        const QReadLocker locker(&chosen.lock);
+        if (!chosen.fileName.isEmpty())
+            return chosen.fileName;
+    }
     return CurrentIniLocation().fileName;
 }
 
