@@ -102,7 +102,7 @@ public:
     bool DialogChar(QChar key);
 
     // Bytes of rendered tiles held, never above TileCacheLimit.
-    static constexpr qsizetype TileCacheLimit = 16 * 1024 * 1024;
+    static constexpr qsizetype TileCacheLimit = qsizetype(16) * 1024 * 1024;
     qsizetype TileCacheBytes() const;
 
 protected:

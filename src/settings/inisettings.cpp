@@ -97,7 +97,7 @@ namespace {
 
 QString homeFolder()
 {
-    const QString home = qEnvironmentVariable("HOME");
+    QString home = qEnvironmentVariable("HOME");
     if (home.startsWith(QLatin1Char('/')))
         return home;
     // The reentrant form: the store is also called on the scroll timer's thread.
@@ -199,30 +199,31 @@ QString DescribeIniLocation(const IniLocation& location)
         .arg(location.fileName);
 }
 
-std::optional<std::int32_t> ParseIniInt(const QByteArray& input)
+namespace {
+
+// The digits after "$" up to the end: at most 32 bits, as their bit pattern ($8000000F is
+// negative).
+std::optional<std::int32_t> parseHexDigits(const QByteArray& text, qsizetype i)
 {
-    QByteArray text = input;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        text.replace(0, 2, "$");
     const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size && text[i] == ' ')
-        ++i;
-    if (i < size && text[i] == '$') {
-        ++i;
-        if (i == size)
+    if (i == size)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (; i < size; ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0)
             return std::nullopt;
-        std::uint64_t value = 0;
-        for (; i < size; ++i) {
-            const int digit = hexDigit(text[i]);
-            if (digit < 0)
-                return std::nullopt;
-            value = value * 16 + std::uint64_t(digit);
-            if (value > 0xFFFFFFFFu)
-                return std::nullopt;
-        }
-        return std::int32_t(std::uint32_t(value)); // the bit pattern: $8000000F is negative
+        value = value * 16 + std::uint64_t(digit);
+        if (value > 0xFFFFFFFFu)
+            return std::nullopt;
     }
+    return std::int32_t(std::uint32_t(value));
+}
+
+// An optional sign and decimal digits up to the end, within the 32-bit range.
+std::optional<std::int32_t> parseDecimal(const QByteArray& text, qsizetype i)
+{
+    const qsizetype size = text.size();
     bool negative = false;
     if (i < size && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
@@ -243,6 +244,22 @@ std::optional<std::int32_t> ParseIniInt(const QByteArray& input)
     if (value > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return std::int32_t(value);
+}
+
+} // namespace
+
+std::optional<std::int32_t> ParseIniInt(const QByteArray& input)
+{
+    QByteArray text = input;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.replace(0, 2, "$");
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size && text[i] == ' ')
+        ++i;
+    if (i < size && text[i] == '$')
+        return parseHexDigits(text, i + 1);
+    return parseDecimal(text, i);
 }
 
 QByteArray TIniFile::ReadString(const QByteArray& section, const QByteArray& key,
