@@ -20,12 +20,12 @@
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
-#include "platform/application.h"
-#include "platform/font.h"
-#include "platform/panel.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
 #include "text/sjis.h"
+#include "types/font.h"
+#include "widgets/application.h"
+#include "widgets/panel.h"
 
 #include <QDir>
 #include <QElapsedTimer>

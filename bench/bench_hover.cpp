@@ -12,10 +12,10 @@
 #include "dialogs/pimset.h"
 #include "pimmain.h"
 #include "pimmain_hover.h"
-#include "platform/panel.h"
-#include "platform/speedbutton.h"
-#include "platform/ttimer.h"
 #include "settings/inisettings.h"
+#include "widgets/panel.h"
+#include "widgets/speedbutton.h"
+#include "widgets/ttimer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

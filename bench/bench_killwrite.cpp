@@ -7,9 +7,9 @@
 // the message file's save. Not a test of the default run: it takes about a minute.
 //
 //   bench_killwrite [kills-per-writer, default 1000]
-#include "platform/errors.h"
 #include "platform/filewrite.h"
 #include "platform/profile.h"
+#include "types/errors.h"
 
 #include <QByteArray>
 #include <QDir>

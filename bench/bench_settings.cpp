@@ -2,8 +2,8 @@
 // three shadow keys, SCRLDELAY, SCRINTDOT), each a file access of its own, against an INI file
 // of 200 keys beside this program. Also one key write, for scale.
 #include "components/hslabel.h"
-#include "platform/font.h"
 #include "settings/inisettings.h"
+#include "types/font.h"
 
 #include <QApplication>
 #include <QFile>

@@ -17,10 +17,8 @@
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
-#include "platform/application.h"
 #include "settings/inisettings.h"
-#include <QPlainTextEdit>
-#include <memory>
+#include "widgets/application.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Build-time tool: saves the program's own 32 x 32 icon as a PNG file for the desktop's icon
 // theme, so that the installed icon is the very picture the program shows.
-#include "platform/icon.h"
+#include "widgets/icon.h"
 
 #include <QImage>
 #include <QString>

@@ -13,7 +13,7 @@
 
 #include "engine/messagelist.h"
 #include "engine/scrollengine.h"
-#include "platform/colors.h"
+#include "types/colors.h"
 
 #include <QByteArray>
 #include <QString>

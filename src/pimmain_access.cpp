@@ -3,9 +3,9 @@
 
 #include "pimmain.h"
 
-#include "platform/accessibleticker.h"
-#include "platform/panel.h"
 #include "text/cp932.h"
+#include "widgets/accessibleticker.h"
+#include "widgets/panel.h"
 
 void TFormPimMain::UpdateMsgAccessible()
 {

@@ -11,11 +11,11 @@
 #include "components/mmtimer.h"
 #include "engine/messagelist.h"
 #include "pimmain_hover.h"
-#include "platform/application.h"
-#include "platform/font.h"
-#include "platform/panel.h"
-#include "platform/speedbutton.h"
 #include "settings/inisettings.h"
+#include "types/font.h"
+#include "widgets/application.h"
+#include "widgets/panel.h"
+#include "widgets/speedbutton.h"
 
 #include <QAction>
 #include <algorithm>

@@ -2,10 +2,10 @@
 
 #include "components/mmtimer.h"
 #include "pimmain.h"
-#include "platform/panel.h"
-#include "platform/speedbutton.h"
-#include "platform/ttimer.h"
 #include "settings/inisettings.h"
+#include "widgets/panel.h"
+#include "widgets/speedbutton.h"
+#include "widgets/ttimer.h"
 
 #include <QCursor>
 #include <QEvent>

@@ -7,14 +7,14 @@
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
 #include "pimmain_hover.h"
-#include "platform/accessibleticker.h"
-#include "platform/application.h"
-#include "platform/borderless.h"
-#include "platform/font.h"
-#include "platform/icon.h"
-#include "platform/panel.h"
-#include "platform/speedbutton.h"
-#include "platform/ttimer.h"
+#include "types/font.h"
+#include "widgets/accessibleticker.h"
+#include "widgets/application.h"
+#include "widgets/borderless.h"
+#include "widgets/icon.h"
+#include "widgets/panel.h"
+#include "widgets/speedbutton.h"
+#include "widgets/ttimer.h"
 
 #include <QAction>
 #include <QActionGroup>

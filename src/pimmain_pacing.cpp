@@ -5,9 +5,9 @@
 #include "pimmain.h"
 
 #include "components/mmtimer.h"
-#include "platform/speedbutton.h"
-#include "platform/ttimer.h"
 #include "settings/inisettings.h"
+#include "widgets/speedbutton.h"
+#include "widgets/ttimer.h"
 
 void TFormPimMain::SpeedBtnUpClick(QObject* Sender)
 {

@@ -9,12 +9,12 @@
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
-#include "platform/application.h"
-#include "platform/panel.h"
-#include "platform/speedbutton.h"
-#include "platform/ttimer.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
+#include "widgets/application.h"
+#include "widgets/panel.h"
+#include "widgets/speedbutton.h"
+#include "widgets/ttimer.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

@@ -2,8 +2,8 @@
 // display in every mode and tells each new line once; the four buttons have names.
 #include "pimmain_fixture.h"
 
-#include "platform/accessibleticker.h"
 #include "text/sjis.h"
+#include "widgets/accessibleticker.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

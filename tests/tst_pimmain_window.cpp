@@ -8,15 +8,15 @@
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
-#include "platform/application.h"
-#include "platform/colors.h"
-#include "platform/errors.h"
-#include "platform/icon.h"
-#include "platform/messagebox.h"
-#include "platform/panel.h"
-#include "platform/speedbutton.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
+#include "types/colors.h"
+#include "types/errors.h"
+#include "widgets/application.h"
+#include "widgets/icon.h"
+#include "widgets/messagebox.h"
+#include "widgets/panel.h"
+#include "widgets/speedbutton.h"
 
 #include <QAction>
 #include <QActionGroup>

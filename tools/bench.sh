@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup.sh test
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DPIMMSG_BENCH=ON >/dev/null
+cmake --preset dev >/dev/null
 cmake --build build
 
 # Qt wants a private runtime folder; without one every benchmark says so first.

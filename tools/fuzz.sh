@@ -6,7 +6,6 @@
 # clang is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_dir=$PWD
 
 seconds=${1:-10}
 [[ $seconds =~ ^[0-9]+$ ]] || { echo "usage: $0 [seconds-per-target]" >&2; exit 2; }
@@ -20,10 +19,8 @@ if ! command -v "$clangxx" >/dev/null; then
 fi
 
 mkdir -p "$build"
-generator=()
-command -v ninja >/dev/null && [ ! -f "$build/CMakeCache.txt" ] && generator=(-G Ninja)
-CC=$clang CXX=$clangxx cmake -S "$source_dir" -B "$build" "${generator[@]}" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIMMSG_FUZZ=ON -DBUILD_TESTING=OFF -DPIMMSG_BENCH=OFF \
+# The preset "fuzz" of CMakePresets.json, with the compilers chosen here.
+cmake --preset fuzz -B "$build" -DCMAKE_C_COMPILER="$clang" -DCMAKE_CXX_COMPILER="$clangxx" \
     >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
 started=$SECONDS
 cmake --build "$build" --target fuzz_all >"$build/build.log" 2>&1 \

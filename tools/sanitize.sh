@@ -3,28 +3,22 @@
 #   tools/sanitize.sh asan [BUILD]   AddressSanitizer + UndefinedBehaviorSanitizer, every unit
 #                                    test (CTest label "unit"); BUILD defaults to build/asan
 #   tools/sanitize.sh tsan [BUILD]   ThreadSanitizer, the tests whose code runs on more than one
-#                                    thread (TSAN_TESTS below); BUILD defaults to build/tsan
-# Only the tests' own targets are built. Qt is not built with ThreadSanitizer, so reports
-# that lie wholly inside Qt or glib are suppressed (tools/tsan.supp); ours never are.
+#                                    thread (CTest label "threaded"); BUILD defaults to build/tsan
+# Each is configured by its preset in CMakePresets.json. Only the tests' own targets are built.
+# Qt is not built with ThreadSanitizer, so reports that lie wholly inside Qt or glib are
+# suppressed (tools/tsan.supp); ours never are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 
-# The multimedia timer service and its component, the window timer, the main window's engine,
-# pacing and window (start-up and shutdown) tests, and the signal handling: tst_mmsystem,
-# tst_mmtimer, tst_ttimer, tst_pimmain_*, tst_unixsignals.
-TSAN_TESTS='^tst_(mmsystem|mmtimer|ttimer|pimmain_.*|unixsignals)$'
-
 kind=${1:-}
 case "$kind" in
 asan)
-    sanitizers=address,undefined
     select=(-L '^unit$')
     jobs=$(nproc)
     ;;
 tsan)
-    sanitizers=thread
-    select=(-L '^unit$' -R "$TSAN_TESTS")
+    select=(-L '^threaded$')
     jobs=1 # ThreadSanitizer slows threads down many times; side by side they would starve
     ;;
 *)
@@ -35,11 +29,8 @@ esac
 build=${2:-build/$kind}
 mkdir -p "$build"
 
-generator=()
-command -v ninja >/dev/null && [ ! -f "$build/CMakeCache.txt" ] && generator=(-G Ninja)
-cmake -S "$source_dir" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DPIMMSG_SANITIZE="$sanitizers" -DBUILD_TESTING=ON \
-    -DPIMMSG_BENCH=OFF >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
+cmake --preset "$kind" -B "$build" >"$build/configure.log" 2>&1 \
+    || { cat "$build/configure.log" >&2; exit 1; }
 
 # A test's target has the test's name.
 mapfile -t tests < <(ctest --test-dir "$build" -N "${select[@]}" | sed -n 's/^ *Test *#[0-9]*: //p')

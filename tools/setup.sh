@@ -15,7 +15,7 @@ test_packages=(
     desktop-file-utils                # checks the installed menu entry
     dbus-daemon dbus-bin at-spi2-core # the buses a screen reader uses (accessibility test)
     clang-14 libclang-rt-14-dev       # fuzzing
-    clang-format git                  # the lint
+    clang-format clang-tidy git       # the lint
 )
 
 case "${1:-test}" in

@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/setup.sh test
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DPIMMSG_BENCH=ON
-cmake --build build
-ctest --test-dir build --output-on-failure --timeout 900 -j "$(nproc)"
+# The preset "dev" of CMakePresets.json: RelWithDebInfo in build/, with the tests and benchmarks.
+cmake --preset dev
+cmake --build --preset dev
+ctest --preset dev -j "$(nproc)"

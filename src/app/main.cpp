@@ -22,11 +22,11 @@
 #include "app/environment.h"
 #include "app/startup.h"
 #include "pimmain.h"
-#include "platform/application.h"
-#include "platform/icon.h"
 #include "platform/unixsignals.h"
 #include "settings/inisettings.h"
-#include "settings/placement.h"
+#include "widgets/application.h"
+#include "widgets/icon.h"
+#include "widgets/placement.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
-#include "platform/application.h"
-#include "platform/panel.h"
+#include "widgets/application.h"
+#include "widgets/panel.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -27,8 +27,8 @@
 #pragma once
 
 #include "components/labeltext.h"
-#include "platform/colors.h"
-#include "platform/font.h"
+#include "types/colors.h"
+#include "types/font.h"
 #include "types/lettering.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "components/mmtimer.h"
 
-#include "platform/application.h"
 #include "platform/mmsystem.h"
+#include "widgets/application.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -161,6 +161,8 @@ void TMMTimer::ApplyTimerState()
 void TMMTimer::TimerTickProc(std::uint32_t, std::uint32_t, std::uintptr_t dwUser, std::uintptr_t,
                              std::uintptr_t)
 {
+    // The timer service hands back the record's address as the integer it was given.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     auto* record = reinterpret_cast<TickRecord*>(dwUser);
     if (!record->handler)
         return;

@@ -1,8 +1,8 @@
 #include "dialogs/autostart.h"
 
-#include "platform/errors.h"
 #include "platform/filewrite.h"
 #include "platform/modulepath.h"
+#include "types/errors.h"
 
 #include <QDir>
 #include <QFile>

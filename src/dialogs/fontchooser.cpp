@@ -1,7 +1,7 @@
 #include "dialogs/fontchooser.h"
 
-#include "platform/panel.h"
 #include "text/cp932.h"
+#include "widgets/panel.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

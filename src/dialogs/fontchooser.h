@@ -5,7 +5,7 @@
 // a system colour.
 #pragma once
 
-#include "platform/font.h"
+#include "types/font.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "dialogs/msgfile.h"
 
-#include "platform/errors.h"
 #include "text/cp932.h"
+#include "types/errors.h"
 
 #include <QFile>
 #include <QFileInfo>

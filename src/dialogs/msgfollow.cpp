@@ -2,10 +2,10 @@
 
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
-#include "platform/application.h"
-#include "platform/errors.h"
-#include "platform/messagebox.h"
 #include "settings/inisettings.h"
+#include "types/errors.h"
+#include "widgets/application.h"
+#include "widgets/messagebox.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "dialogs/msgwatch.h"
 
 #include "dialogs/msgfile.h"
-#include "platform/errors.h"
+#include "types/errors.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

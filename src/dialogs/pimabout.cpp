@@ -1,9 +1,9 @@
 #include "dialogs/pimabout.h"
 
-#include "platform/font.h"
-#include "platform/icon.h"
-#include "platform/panel.h"
 #include "text/cp932.h"
+#include "types/font.h"
+#include "widgets/icon.h"
+#include "widgets/panel.h"
 
 #include <QGuiApplication>
 #include <QLabel>

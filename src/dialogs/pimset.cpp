@@ -7,10 +7,11 @@
 #include "dialogs/msgfollow.h"
 #include "dialogs/pimset_controls.h"
 #include "dialogs/spinedit.h"
-#include "platform/application.h"
-#include "platform/panel.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
+#include "types/errors.h"
+#include "widgets/application.h"
+#include "widgets/panel.h"
 
 #include <QApplication>
 #include <QCheckBox>

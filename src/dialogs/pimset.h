@@ -16,8 +16,8 @@
 #include "dialogs/pimset_msgpage.h"
 #include "dialogs/pimset_otherpage.h"
 #include "dialogs/pimset_spdpage.h"
-#include "platform/colors.h"
-#include "platform/font.h"
+#include "types/colors.h"
+#include "types/font.h"
 
 #include <QByteArray>
 #include <QDialog>

@@ -2,8 +2,8 @@
 
 #include "dialogs/pimset.h"
 #include "dialogs/pimset_controls.h"
-#include "platform/panel.h"
 #include "settings/inisettings.h"
+#include "widgets/panel.h"
 
 #include <QCheckBox>
 #include <QPushButton>

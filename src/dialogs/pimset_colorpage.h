@@ -2,7 +2,7 @@
 // panel. A chosen colour goes to the window and to the INI file at once.
 #pragma once
 
-#include "platform/colors.h"
+#include "types/colors.h"
 
 #include <QWidget>
 

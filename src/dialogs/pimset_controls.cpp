@@ -2,7 +2,7 @@
 
 #include "dialogs/pimset.h"
 #include "dialogs/spinedit.h"
-#include "platform/panel.h"
+#include "widgets/panel.h"
 
 #include <QFocusEvent>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 // event loop), and the two test buttons, whose caption is the test's state.
 #pragma once
 
-#include "platform/application.h"
+#include "widgets/application.h"
 
 #include <QAbstractButton>
 #include <QRect>

@@ -4,8 +4,8 @@
 #include "dialogs/fontchooser.h"
 #include "dialogs/pimset.h"
 #include "dialogs/pimset_controls.h"
-#include "platform/panel.h"
 #include "settings/inisettings.h"
+#include "widgets/panel.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

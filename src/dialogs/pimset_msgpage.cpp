@@ -4,10 +4,10 @@
 #include "dialogs/msgfollow.h"
 #include "dialogs/pimset.h"
 #include "dialogs/pimset_controls.h"
-#include "platform/errors.h"
 #include "platform/filewrite.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
+#include "types/errors.h"
 
 #include <QApplication>
 #include <QFileDialog>

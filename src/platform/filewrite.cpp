@@ -1,6 +1,6 @@
 #include "platform/filewrite.h"
 
-#include "platform/errors.h"
+#include "types/errors.h"
 
 #include <QFile>
 
@@ -192,6 +192,59 @@ LockedFile::~LockedFile()
     ::close(m_fd);
 }
 
+namespace {
+
+// One try at opening the file for writing, creating it when it is missing. On -1, `again` says
+// that another writer made it meanwhile; otherwise `failure` says why.
+int openForWriting(QByteArray& path, bool& created, bool& again, Failure& failure)
+{
+    created = false;
+    again = false;
+    int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const bool creating = fd < 0 && errno == ENOENT;
+    if (creating) {
+        fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        struct stat link;
+        if (fd < 0 && errno == EEXIST && lstat(path.constData(), &link) == 0
+            && S_ISLNK(link.st_mode)) {
+            // A dangling link: the file is made where it points, as the system would.
+            fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+            if (fd >= 0)
+                path = resolveLink(path);
+        } else if (fd < 0 && errno == EEXIST) {
+            again = true;
+            return -1;
+        } else {
+            created = fd >= 0;
+        }
+    }
+    if (fd < 0)
+        failure = failed(creating ? "%1 を作成できません" : "%1 を書き込み用に開けません", path);
+    return fd;
+}
+
+// The opened file checked to be a regular one and locked, waiting for another writer; closed
+// when either fails.
+bool lockRegularFile(int fd, const QByteArray& path, struct stat& st, Failure& failure)
+{
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        failure = S_ISREG(st.st_mode) ? failed("%1 を調べられません", path) : notRegular(path, st);
+        ::close(fd);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            failure = failed("%1 をロックできません", path);
+            ::close(fd);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool LockedFile::open(const QByteArray& path, Failure& failure)
 {
     m_path = resolveLink(path);
@@ -202,42 +255,12 @@ bool LockedFile::open(const QByteArray& path, Failure& failure)
             return false;
         }
         bool created = false;
-        int fd = ::open(m_path.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        const bool creating = fd < 0 && errno == ENOENT;
-        if (creating) {
-            fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-            struct stat link;
-            if (fd < 0 && errno == EEXIST && lstat(m_path.constData(), &link) == 0
-                && S_ISLNK(link.st_mode)) {
-                // A dangling link: the file is made where it points, as the system would.
-                fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-                if (fd >= 0)
-                    m_path = resolveLink(m_path);
-            } else if (fd < 0 && errno == EEXIST) {
-                continue; // made by another writer meanwhile
-            } else {
-                created = fd >= 0;
-            }
-        }
-        if (fd < 0) {
-            failure
-                = failed(creating ? "%1 を作成できません" : "%1 を書き込み用に開けません", m_path);
+        bool again = false;
+        const int fd = openForWriting(m_path, created, again, failure);
+        if (again)
+            continue; // made by another writer meanwhile
+        if (fd < 0 || !lockRegularFile(fd, m_path, st, failure))
             return false;
-        }
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            failure = S_ISREG(st.st_mode) ? failed("%1 を調べられません", m_path)
-                                          : notRegular(m_path, st);
-            ::close(fd);
-            return false;
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        while (flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                failure = failed("%1 をロックできません", m_path);
-                ::close(fd);
-                return false;
-            }
-        }
         // A writer that waited while another one renamed a new copy into place holds the old
         // copy: it starts again on the new one.
         struct stat current;
@@ -333,6 +356,27 @@ bool LockedFile::replace(const QByteArray& content, const Padding& padding, Fail
     return true;
 }
 
+bool LockedFile::reserveSpace(const QByteArray& old, const QByteArray& content,
+                              const Padding& padding, Failure& failure)
+{
+    if (fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) == 0)
+        return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) {
+        failure = failed("%1 に書き込めません", m_path);
+        return false;
+    }
+    // Without fallocate the file grows by what will be written there anyway.
+    const QByteArray grown
+        = padding ? padding(old, content.size()).mid(old.size()) : content.mid(old.size());
+    if (!writeAllAt(m_fd, grown.constData(), grown.size(), off_t(old.size())) || !syncFile(m_fd)) {
+        const int error = errno;
+        truncateTo(m_fd, old.size());
+        failure = failed("%1 に書き込めません", m_path, error);
+        return false;
+    }
+    return true;
+}
+
 bool LockedFile::writeInPlace(const QByteArray& content, const Padding& padding, Failure& failure)
 {
     struct stat st;
@@ -347,24 +391,8 @@ bool LockedFile::writeInPlace(const QByteArray& content, const Padding& padding,
     }
 
     // 1. Reserve the space, so that a full disk fails before anything of the old is lost.
-    if (content.size() > old.size()) {
-        if (fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) != 0) {
-            if (errno != EOPNOTSUPP && errno != ENOSYS) {
-                failure = failed("%1 に書き込めません", m_path);
-                return false;
-            }
-            // Without fallocate the file grows by what will be written there anyway.
-            const QByteArray grown
-                = padding ? padding(old, content.size()).mid(old.size()) : content.mid(old.size());
-            if (!writeAllAt(m_fd, grown.constData(), grown.size(), off_t(old.size()))
-                || !syncFile(m_fd)) {
-                const int error = errno;
-                truncateTo(m_fd, old.size());
-                failure = failed("%1 に書き込めません", m_path, error);
-                return false;
-            }
-        }
-    }
+    if (content.size() > old.size() && !reserveSpace(old, content, padding, failure))
+        return false;
 
     // 2. The new content over the old, from the first byte that differs, padded so that the
     // file does not shrink yet.

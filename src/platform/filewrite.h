@@ -89,6 +89,9 @@ public:
 
 private:
     bool writeInPlace(const QByteArray& content, const Padding& padding, Failure& failure);
+    // Room for content where the file holds old, before a byte of old is overwritten.
+    bool reserveSpace(const QByteArray& old, const QByteArray& content, const Padding& padding,
+                      Failure& failure);
 
     int m_fd = -1;
     QByteArray m_path;

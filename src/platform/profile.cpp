@@ -19,7 +19,7 @@ constexpr qsizetype MaxValueBytes = 1023;
 
 // Every key of this program fits a few kilobytes. A larger file is none of ours (or a sparse or
 // runaway file): it reads as missing and is not written, so it is never loaded whole for a read.
-constexpr qsizetype MaxFileBytes = 1024 * 1024;
+constexpr qsizetype MaxFileBytes = qsizetype(1024) * 1024;
 
 bool isBlank(char c)
 {

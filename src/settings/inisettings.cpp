@@ -2,12 +2,13 @@
 // and makes exactly one profile request, so a value edited by hand takes effect at the next read.
 #include "settings/inisettings.h"
 
-#include "platform/errors.h"
 #include "platform/modulepath.h"
 #include "platform/profile.h"
 #include "text/cp932.h"
+#include "types/errors.h"
 
 #include <QFile>
+#include <QReadWriteLock>
 
 #include <cerrno>
 #include <limits>
@@ -95,7 +96,7 @@ namespace {
 
 QString homeFolder()
 {
-    const QString home = qEnvironmentVariable("HOME");
+    QString home = qEnvironmentVariable("HOME");
     if (home.startsWith(QLatin1Char('/')))
         return home;
     // The reentrant form: the store is also called on the scroll timer's thread.
@@ -143,8 +144,37 @@ IniLocation CurrentIniLocation()
                              exists || writable ? QString() : homeFolder());
 }
 
+namespace {
+
+// The file SetIniFileName named; the store is also used on the scroll timer's thread.
+struct IniFileOverride {
+    QReadWriteLock lock;
+    QString fileName;
+};
+
+IniFileOverride& iniFileOverride()
+{
+    static IniFileOverride instance;
+    return instance;
+}
+
+} // namespace
+
+void SetIniFileName(const QString& path)
+{
+    IniFileOverride& chosen = iniFileOverride();
+    const QWriteLocker locker(&chosen.lock);
+    chosen.fileName = path;
+}
+
 QString IniFileName()
 {
+    {
+        IniFileOverride& chosen = iniFileOverride();
+        const QReadLocker locker(&chosen.lock);
+        if (!chosen.fileName.isEmpty())
+            return chosen.fileName;
+    }
     return CurrentIniLocation().fileName;
 }
 

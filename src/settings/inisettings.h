@@ -8,8 +8,8 @@
 // it is $XDG_CONFIG_HOME/pimmsg/pimmsg.INI, whose folders the first write creates.
 #pragma once
 
-#include "platform/colors.h"
-#include "platform/font.h"
+#include "types/colors.h"
+#include "types/font.h"
 #include "types/lettering.h"
 
 #include <QByteArray>
@@ -18,8 +18,12 @@
 #include <optional>
 #include <utility>
 
-// The INI file in use, decided afresh on each call (see above).
+// The INI file in use, decided afresh on each call (see above), unless SetIniFileName named one.
 QString IniFileName();
+// Points the store at another file from now on, for the whole process and every thread; an
+// empty path goes back to the choice above. For tests, which keep their files in a temporary
+// folder; the program itself never calls it, so nothing outside can redirect its settings.
+void SetIniFileName(const QString& path);
 // The executable's path with its extension replaced by ".INI" (or ".INI" appended): the
 // extension starts at the last "." after the last "/".
 QString IniFileNameFor(const QString& executablePath);

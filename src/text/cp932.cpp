@@ -29,7 +29,7 @@ int leadIndex(unsigned lead)
 
 struct Tables {
     std::array<char16_t, 256> single; // NoChar: byte is a lead byte or invalid alone
-    std::array<char16_t, LeadCount * 256> pair; // NoChar: no canonical character
+    std::array<char16_t, std::size_t(LeadCount) * 256> pair; // NoChar: no canonical character
     // Encoding: < 0x100 a single byte, otherwise lead << 8 | trail; NoCode when unmappable.
     std::array<std::uint16_t, 0x10000> code;
 };
@@ -44,6 +44,8 @@ public:
     }
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
+    // iconv_open's failure value is (iconv_t)-1.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     bool valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
     // Converts all of the input in one go; returns the number of output bytes, or -1.
@@ -89,6 +91,65 @@ std::uint16_t encodeOne(Iconv& encoder, char16_t ch)
 // A mapping is taken only when it converts back to the same bytes, so that decoding then
 // encoding is the identity. The duplicate codes of the NEC and IBM rows fail that test and are
 // left to the escapes.
+// A decoded character goes into the tables when it is a real one, not one of the escapes, and
+// encodes back to the same bytes (where there is a converter to ask).
+bool acceptable(std::uint16_t packed, char16_t ch, Iconv* encoder)
+{
+    if (ch == NoChar || (ch >= EscapeBase && ch <= EscapeLast))
+        return false;
+    return !encoder || encodeOne(*encoder, ch) == packed;
+}
+
+// The single bytes; without converters ASCII and half-width katakana only.
+void fillSingleBytes(Tables& tables, Iconv* decoder, Iconv* encoder)
+{
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        if (isLead(byte))
+            continue;
+        char16_t ch = NoChar;
+        if (decoder) {
+            const unsigned char in = byte;
+            ch = decodeOne(*decoder, &in, 1);
+        } else if (byte < 0x80) {
+            ch = char16_t(byte);
+        } else if (byte >= 0xA1 && byte <= 0xDF) {
+            ch = char16_t(0xFF61 + byte - 0xA1);
+        }
+        if (acceptable(std::uint16_t(byte), ch, encoder)) {
+            tables.single[byte] = ch;
+            tables.code[ch] = std::uint16_t(byte);
+        }
+    }
+}
+
+void fillPairs(Tables& tables, Iconv& decoder, Iconv& encoder)
+{
+    for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!isLead(lead))
+            continue;
+        for (unsigned trail = 0; trail < 256; ++trail) {
+            const unsigned char in[2]
+                = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
+            const std::uint16_t packed = std::uint16_t(lead << 8 | trail);
+            const char16_t ch = decodeOne(decoder, in, 2);
+            if (acceptable(packed, ch, &encoder)) {
+                tables.pair[leadIndex(lead) * 256 + trail] = ch;
+                tables.code[ch] = packed;
+            }
+        }
+    }
+}
+
+// Characters that encode one way only (best-fit forms) still encode as iconv does.
+void fillOneWayCodes(Tables& tables, Iconv& encoder)
+{
+    for (unsigned ch = 0x80; ch < 0x10000; ++ch) {
+        if ((ch >= 0xD800 && ch <= 0xDFFF) || tables.code[ch] != NoCode)
+            continue;
+        tables.code[ch] = encodeOne(encoder, char16_t(ch));
+    }
+}
+
 std::unique_ptr<Tables> buildTables()
 {
     auto tables = std::make_unique<Tables>();
@@ -102,50 +163,10 @@ std::unique_ptr<Tables> buildTables()
     if (!haveIconv)
         qWarning("CP932 conversion is not available; only ASCII and half-width katakana decode");
 
-    auto accept = [&](std::uint16_t packed, char16_t ch) {
-        if (ch == NoChar || (ch >= EscapeBase && ch <= EscapeLast))
-            return false;
-        return !haveIconv || encodeOne(encoder, ch) == packed;
-    };
-
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        if (isLead(byte))
-            continue;
-        char16_t ch = NoChar;
-        if (haveIconv) {
-            const unsigned char in = byte;
-            ch = decodeOne(decoder, &in, 1);
-        } else if (byte < 0x80) {
-            ch = char16_t(byte);
-        } else if (byte >= 0xA1 && byte <= 0xDF) {
-            ch = char16_t(0xFF61 + byte - 0xA1);
-        }
-        if (accept(std::uint16_t(byte), ch)) {
-            tables->single[byte] = ch;
-            tables->code[ch] = std::uint16_t(byte);
-        }
-    }
+    fillSingleBytes(*tables, haveIconv ? &decoder : nullptr, haveIconv ? &encoder : nullptr);
     if (haveIconv) {
-        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!isLead(lead))
-                continue;
-            for (unsigned trail = 0; trail < 256; ++trail) {
-                const unsigned char in[2]
-                    = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
-                const std::uint16_t packed = std::uint16_t(lead << 8 | trail);
-                const char16_t ch = decodeOne(decoder, in, 2);
-                if (accept(packed, ch)) {
-                    tables->pair[leadIndex(lead) * 256 + trail] = ch;
-                    tables->code[ch] = packed;
-                }
-            }
-        }
-        // Characters that encode one way only (best-fit forms) still encode as iconv does.
-        for (unsigned ch = 0x80; ch < 0x10000; ++ch) {
-            if ((ch >= 0xD800 && ch <= 0xDFFF) || tables->code[ch] != NoCode)
-                continue;
-            tables->code[ch] = encodeOne(encoder, char16_t(ch));
-        }
+        fillPairs(*tables, decoder, encoder);
+        fillOneWayCodes(*tables, encoder);
     }
     for (unsigned byte = 0; byte < 256; ++byte)
         tables->code[EscapeBase + byte] = std::uint16_t(byte);

@@ -164,6 +164,8 @@ bool isValidUtf8(const QByteArray& bytes)
 bool isValidCp932(const QByteArray& bytes)
 {
     iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    // iconv_open's failure value is (iconv_t)-1.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (cd == reinterpret_cast<iconv_t>(-1))
         return countEscapedBytes(decodeCp932(bytes)) == 0; // the duplicates count as invalid
     char* in = const_cast<char*>(bytes.constData());

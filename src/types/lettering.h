@@ -3,7 +3,7 @@
 // settings store reads and writes it without knowing the label; the label takes it whole.
 #pragma once
 
-#include "platform/colors.h"
+#include "types/colors.h"
 
 struct ShadowLettering {
     bool Shadow = true;

@@ -4,10 +4,10 @@
 #include "components/hslabel.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
-#include "platform/application.h"
-#include "platform/panel.h"
-#include "platform/speedbutton.h"
 #include "settings/inisettings.h"
+#include "widgets/application.h"
+#include "widgets/panel.h"
+#include "widgets/speedbutton.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "components/labeltext.h"
 #include "components/tilecache.h"
 
-#include "platform/font.h"
 #include "text/cp932.h"
 #include "text/sjis.h"
+#include "types/font.h"
 
 #include <QGuiApplication>
 #include <QImage>

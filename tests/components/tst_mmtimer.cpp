@@ -1,7 +1,7 @@
 #include "components/mmtimer.h"
 
-#include "platform/application.h"
 #include "platform/mmsystem.h"
+#include "widgets/application.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>

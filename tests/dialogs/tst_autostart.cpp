@@ -1,7 +1,7 @@
 // The autostart entry behind "start at login": how the program's path is quoted in Exec, how
 // an existing entry is read, writing and removing it, and folders that refuse.
 #include "dialogs/autostart.h"
-#include "platform/errors.h"
+#include "types/errors.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "../pimmain_fixture.h"
 
 #include "dialogs/msgfollow.h"
-#include "platform/messagebox.h"
 #include "text/msgencoding.h"
+#include "widgets/messagebox.h"
 
 #include <QCheckBox>
 #include <QDir>

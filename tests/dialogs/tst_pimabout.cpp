@@ -1,7 +1,7 @@
 // The About box: its texts completed once at creation, and the two ways to close it.
 #include "dialogs/pimabout.h"
-#include "platform/icon.h"
-#include "platform/panel.h"
+#include "widgets/icon.h"
+#include "widgets/panel.h"
 
 #include <QLabel>
 #include <QPushButton>

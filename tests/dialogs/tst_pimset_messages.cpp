@@ -5,10 +5,10 @@
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
-#include "platform/application.h"
-#include "platform/errors.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
+#include "types/errors.h"
+#include "widgets/application.h"
 
 #include <QClipboard>
 #include <QComboBox>

@@ -8,13 +8,11 @@
 #include "dialogs/pimset.h"
 #include "dialogs/spinedit.h"
 #include "pimmain.h"
-#include "platform/application.h"
-#include "platform/panel.h"
-#include "platform/speedbutton.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
-#include <QPlainTextEdit>
-#include <memory>
+#include "widgets/application.h"
+#include "widgets/panel.h"
+#include "widgets/speedbutton.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,8 +1,8 @@
 // Replacing a file's content: in place where the folder refuses new files, a full disk that
 // leaves the old file as it was, errors that name their cause, stale temporaries removed.
-#include "platform/errors.h"
 #include "platform/filewrite.h"
 #include "platform/profile.h"
+#include "types/errors.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // the message font and the shadow lettering, and the refused write.
 #include "settings/inisettings.h"
 
-#include "platform/errors.h"
 #include "platform/profile.h"
+#include "types/errors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,6 +60,7 @@ private Q_SLOTS:
     void cleanup();
 
     void iniFileNameIsBesideTheExecutable();
+    void setIniFileNameMovesEveryReadAndWrite();
     void iniFileNameFor_data();
     void iniFileNameFor();
     void chooseIniLocation_data();
@@ -105,8 +106,32 @@ void TestIniSettings::cleanup()
 
 void TestIniSettings::iniFileNameIsBesideTheExecutable()
 {
-    QCOMPARE(IniFileName(),
+    // The program's own choice, without the temporary file every test is given.
+    const QString temporary = IniFileName();
+    SetIniFileName(QString());
+    const QString chosen = IniFileName();
+    SetIniFileName(temporary);
+    QCOMPARE(chosen,
              QCoreApplication::applicationDirPath() + QStringLiteral("/tst_inisettings.INI"));
+}
+
+void TestIniSettings::setIniFileNameMovesEveryReadAndWrite()
+{
+    const QString first = IniFileName();
+    QVERIFY(!first.startsWith(QCoreApplication::applicationDirPath() + QLatin1Char('/')));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString second = folder.filePath(QStringLiteral("elsewhere.INI"));
+
+    WriteSCRMODE(3);
+    SetIniFileName(second);
+    const std::int32_t unseen = ReadSCRMODE();
+    WriteSCRMODE(2);
+    SetIniFileName(first);
+
+    QCOMPARE(unseen, 1); // the default: nothing of the first file is read
+    QCOMPARE(ReadSCRMODE(), 3);
+    QCOMPARE(GetPrivateProfileString("Pimmsg", "SCRMODE", "missing", second), QByteArray("2"));
 }
 
 void TestIniSettings::iniFileNameFor_data()

@@ -1,7 +1,7 @@
 // The program's icon, 32 x 32 in the 16 colours of the standard palette: the ticker strip with
 // its button bar and a message flying into place. It is also the icon of every window.
 
-#include "platform/icon.h"
+#include "widgets/icon.h"
 
 #include <QPixmap>
 

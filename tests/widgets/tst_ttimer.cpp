@@ -1,8 +1,8 @@
 // The window timer: it ticks only while enabled with an interval above zero, and an exception
 // from its handler is shown once and does not stop it.
-#include "platform/application.h"
-#include "platform/errors.h"
-#include "platform/ttimer.h"
+#include "types/errors.h"
+#include "widgets/application.h"
+#include "widgets/ttimer.h"
 
 #include <QStringList>
 #include <QTest>

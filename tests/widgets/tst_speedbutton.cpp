@@ -1,6 +1,6 @@
 // The speed button: clicks on a release over it, the reports of the mouse that an auto-repeat
 // relies on, also when the button is disabled while it is held, and its accelerator.
-#include "platform/speedbutton.h"
+#include "widgets/speedbutton.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // maximised or minimised window as its client rectangle (normalGeometry); the record holds the
 // outer frame, so the frame margins are added and taken off again. Before a window is shown
 // there is no frame yet, and a borderless window never has one: the margins are then zero.
-#include "platform/windowplacement.h"
+#include "widgets/windowplacement.h"
 
 #include <QGuiApplication>
 #include <QScreen>

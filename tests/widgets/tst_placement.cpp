@@ -1,11 +1,11 @@
 // The window placement store on a real (offscreen) top-level window: the ten keys, what a
 // partial or garbled section does, absurd values, and save followed by load.
-#include "settings/placement.h"
+#include "widgets/placement.h"
 
-#include "platform/errors.h"
 #include "platform/profile.h"
-#include "platform/windowplacement.h"
 #include "settings/inisettings.h"
+#include "types/errors.h"
+#include "widgets/windowplacement.h"
 
 #include <QDir>
 #include <QFile>

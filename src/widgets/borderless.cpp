@@ -1,4 +1,4 @@
-#include "platform/borderless.h"
+#include "widgets/borderless.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

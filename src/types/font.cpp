@@ -1,6 +1,6 @@
 // The font record and its Qt font. Sizes convert as the classic font classes do, with a
 // multiply-then-divide that rounds halves away from zero.
-#include "platform/font.h"
+#include "types/font.h"
 
 #include "text/cp932.h"
 
@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -183,7 +184,7 @@ TFont TFont::fromQFont(const QFont& font, TColor color, int pixelsPerInch)
         result.Height = -font.pixelSize();
     } else if (font.pointSizeF() > 0) {
         const double pixels = font.pointSizeF() * result.PixelsPerInch / 72.0;
-        result.Height = -std::clamp(int(pixels + 0.5), 1, MaxPixelSize);
+        result.Height = -int(std::clamp(std::lround(pixels), 1L, long(MaxPixelSize)));
     }
     result.Style = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0)
         | (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0);

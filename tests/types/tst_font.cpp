@@ -1,6 +1,6 @@
 // The font record: sizes and heights with their rounding, the Qt font it draws with, the face
 // names that are mapped onto installed Japanese fonts, and the way back from a chosen Qt font.
-#include "platform/font.h"
+#include "types/font.h"
 
 #include "text/cp932.h"
 

@@ -1,4 +1,4 @@
-#include "platform/accessibleticker.h"
+#include "widgets/accessibleticker.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -7,7 +7,7 @@
 namespace {
 
 // Marks the panels that take the ticker's interface (the factory sees plain QWidgets).
-constexpr char kTickerPanel[] = "pimmsgTickerPanel";
+constexpr char TickerPanelProperty[] = "pimmsgTickerPanel";
 
 class TickerPanelAccessible : public QAccessibleWidget {
 public:
@@ -33,7 +33,7 @@ public:
 
 QAccessibleInterface* tickerFactory(const QString&, QObject* object)
 {
-    if (object && object->isWidgetType() && object->property(kTickerPanel).toBool())
+    if (object && object->isWidgetType() && object->property(TickerPanelProperty).toBool())
         return new TickerPanelAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -49,7 +49,7 @@ void Install(QWidget* panel)
         return true;
     }();
     Q_UNUSED(installed);
-    panel->setProperty(kTickerPanel, true);
+    panel->setProperty(TickerPanelProperty, true);
 }
 
 QString SpokenLine(const QString& shown)

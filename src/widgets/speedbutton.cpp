@@ -1,7 +1,7 @@
-#include "platform/speedbutton.h"
+#include "widgets/speedbutton.h"
 
-#include "platform/application.h"
-#include "platform/colors.h"
+#include "types/colors.h"
+#include "widgets/application.h"
 
 #include <QMouseEvent>
 #include <QPainter>

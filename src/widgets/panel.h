@@ -2,7 +2,7 @@
 // given width, filled with its colour value (system colours included).
 #pragma once
 
-#include "platform/colors.h"
+#include "types/colors.h"
 
 #include <QWidget>
 

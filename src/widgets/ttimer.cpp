@@ -1,6 +1,6 @@
-#include "platform/ttimer.h"
+#include "widgets/ttimer.h"
 
-#include "platform/application.h"
+#include "widgets/application.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
-#include "platform/application.h"
+#include "widgets/application.h"
 
-#include "platform/errors.h"
+#include "types/errors.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -5,7 +5,7 @@
 // answers to are mapped onto the installed IPA fonts there, while Name keeps the stored bytes.
 #pragma once
 
-#include "platform/colors.h"
+#include "types/colors.h"
 
 #include <QByteArray>
 #include <QFont>

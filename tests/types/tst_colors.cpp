@@ -1,5 +1,5 @@
 // Colour values: 0x00BBGGRR, and system colours resolved through the application's palette.
-#include "platform/colors.h"
+#include "types/colors.h"
 
 #include <QApplication>
 #include <QPalette>

@@ -1,9 +1,9 @@
 // The placement store: ten integer keys in a section named after the window's class, read with
 // the window's own values as defaults, so a missing or garbled key leaves that field alone.
-#include "settings/placement.h"
+#include "widgets/placement.h"
 
-#include "platform/windowplacement.h"
 #include "settings/inisettings.h"
+#include "widgets/windowplacement.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 // System colours by their index in the low byte, looked up in the application's palette; the
 // classic desktop colours stand in when no GUI application is running.
-#include "platform/colors.h"
+#include "types/colors.h"
 
 #include <QGuiApplication>
 #include <QPalette>
