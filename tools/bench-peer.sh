@@ -118,6 +118,13 @@ start_xvfb() {
     [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; return 1; }
     DISPLAY=":$(head -n1 "$work/display")"
     export DISPLAY
+    # The number comes before the server takes clients on a busy machine.
+    for _ in $(seq 100); do
+        xprop -root >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    echo "Xvfb does not take clients" >&2
+    return 1
 }
 
 stop_xvfb() {
