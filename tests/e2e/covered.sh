@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A window entirely covered by another paints nothing while its text goes on moving: the paint
-# machinery's own log stays silent while it is covered, and once uncovered it paints again, the
-# text further on than where the cover found it.
+# A window entirely covered by another, or minimised, paints nothing while its text goes on
+# moving: the paint machinery's own log stays silent meanwhile, and once uncovered or restored
+# it paints again and its text moves.
 source "$(dirname "$0")/lib/x11.bash"
 x11_start --wm
 
@@ -11,8 +11,9 @@ printf '[Pimmsg]\r\nSCRMODE=0\r\nSCRINTTIM=20\r\nSCRINTDOT=2\r\nSCRLDELAY=0\r\nA
 export QT_LOGGING_RULES='qt.widgets.painting.info=true'
 start_app "$WORK/app/messages.txt"
 wait_until 5 "xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" || fail "does not start"
-read -r x y w h < <(window_geometry)
-paints() { grep -c 'Flushing' "$APP_LOG" || true; }
+read -r x y _ _ < <(window_geometry)
+# Paints into the backing store and flushes of it to the screen, as the paint machinery logs them.
+paints() { grep -cE 'Drawing|Flushing' "$APP_LOG" || true; }
 wait_until 5 "[ \$(grep -c Flushing '$APP_LOG') -gt 20 ]" || fail "no paint logged while shown"
 
 # A window of another program over the whole screen, rectangular (not the eyes alone).
@@ -26,16 +27,27 @@ sleep 0.5
 before=$(paints)
 sleep 1.5
 after=$(paints)
-[ "$after" = "$before" ] || fail "painted while covered: $((after - before)) flushes in 1.5 s"
+[ "$after" = "$before" ] || fail "painted while covered: $((after - before)) paints and flushes in 1.5 s"
 
 end_child "$cover"
-wait_until 5 "[ \$(grep -c Flushing '$APP_LOG') -gt $after ]" || fail "no paint once uncovered"
+wait_until 5 "[ \$(grep -cE 'Drawing|Flushing' '$APP_LOG') -gt $after ]" || fail "no paint once uncovered"
 sleep 0.5
 shot "$WORK/a.png" $((x + 5)) $((y + 34)) 200 10
 sleep 0.3
 shot "$WORK/b.png" $((x + 5)) $((y + 34)) 200 10
 (($("$XSHOT" diff "$WORK/a.png" "$WORK/b.png") > 0)) || fail "the text stands still once uncovered"
 
+# Restored by mapping it again, as a taskbar does.
+xdotool windowminimize "$APP_WINDOW"
+wait_until 5 "xprop -id $APP_WINDOW WM_STATE | grep -qi iconic" || fail "not minimised"
+sleep 0.5
+before=$(paints)
+sleep 1.5
+after=$(paints)
+[ "$after" = "$before" ] || fail "painted while minimised: $((after - before)) paints and flushes in 1.5 s"
+xdotool windowmap "$APP_WINDOW"
+wait_until 5 "[ \$(grep -cE 'Drawing|Flushing' '$APP_LOG') -gt $after ]" || fail "no paint once restored"
+
 stop_app TERM
 [ "$STATUS" = 0 ] || fail "exit status $STATUS"
-echo "nothing painted while covered, painting again once uncovered"
+echo "nothing painted while covered or minimised, painting again once seen"
