@@ -8,7 +8,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
-#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -23,7 +22,6 @@ public:
     // A window that is not shown counts as seen: it paints nothing anyway, and what it holds
     // stays true for the moment it is shown.
     bool Seen() const { return m_seen; }
-    bool Covered() const { return m_covered; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -40,7 +38,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_panel;
     std::function<void()> m_seenAgain;
-    unsigned m_nativeId = 0;
+    unsigned m_nativeId = 0; // the X11 window reported on; 0 off X11
     bool m_covered = false;
     bool m_seen = true;
 };
