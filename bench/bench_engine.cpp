@@ -3,8 +3,9 @@
 // timer and prints the CPU time per tick (paint included; the X server's share beside it when
 // an Xvfb for $DISPLAY is found), next to a floor: a bare widget that only moves one cached
 // label by the same step. Mode 7 moves nothing: its row is what the scroll timer's ticks
-// cost alone. Then it measures the real speed of mode 0 over a period against the nominal
-// step / period.
+// cost alone. A tick of every mode while the window is minimised is set beside it, with the
+// paints and flushes counted. Then it measures the real speed of mode 0 over a period against
+// the nominal step / period.
 //
 //   bench_engine [--ticks N] [--rounds R] [--seconds S] [--speed-only] [--modes 7,0,1,...]
 //                [--periods 10,150]
@@ -276,6 +277,96 @@ const char* verdict(bool ok)
     return ok ? "ok" : "MISSED";
 }
 
+// Counts what the window paints and flushes: a flush follows only an update request of the
+// window, and every paint is a paint event of one of its widgets.
+class PaintTally : public QObject {
+public:
+    int paints = 0;
+    int updateRequests = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget != FormPimMain && !FormPimMain->isAncestorOf(widget))
+            return false;
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        else if (event->type() == QEvent::UpdateRequest)
+            ++updateRequests;
+        return false;
+    }
+};
+
+// A tick while the window is minimised, every mode, beside the timer-only mode 7 with the
+// window shown, in the same rounds: the target is no paint, no flush, and no more CPU per tick
+// than the timer's ticks alone.
+bool measureMinimised(const XServerClock& xclock, const QList<int>& modes,
+                      const QList<int>& lengths, int period, int ticks, int rounds,
+                      const std::function<void()>& start, const std::function<void()>& stop)
+{
+    std::printf("\nA tick while the window is minimised, %d ms period, median of %d rounds, against"
+                " the\ntimer-only mode 7 shown, measured in the same round\n",
+                period, rounds);
+    std::printf("%-6s %-6s %10s %10s %10s %10s %8s %7s %7s %8s\n", "bytes", "mode", "ms/tick",
+                "X ms/tick", "timer", "X timer", "x timer", "paints", "flushes", "target");
+    const int runTicks = ticksFor(ticks, period);
+    auto prepare = [&](int mode, const QByteArray& line) {
+        WriteSCRINTTIM(period);
+        setMessages(line);
+        FormPimMain->Engine.ScrMode = mode;
+        FormPimMain->Engine.RandomMode = false;
+        FormPimMain->SpeedBtnResetClick(nullptr);
+        advanceToMiddle();
+        settle();
+    };
+    bool allOk = true;
+    for (int bytes : lengths) {
+        const QByteArray line = lineOf(bytes);
+        QList<Cost> timerOnly;
+        QMap<int, QList<Cost>> costs;
+        QMap<int, int> paints, flushes;
+        for (int round = 0; round < rounds; ++round) {
+            prepare(7, line);
+            timerOnly << measure(xclock, runTicks, start, stop);
+            for (int mode : modes) {
+                if (mode < 0 || mode > 4)
+                    continue;
+                prepare(mode, line);
+                FormPimMain->showMinimized();
+                settle();
+                PaintTally tally;
+                qApp->installEventFilter(&tally);
+                costs[mode] << measure(xclock, runTicks, start, stop);
+                qApp->removeEventFilter(&tally);
+                paints[mode] += tally.paints;
+                flushes[mode] += tally.updateRequests;
+                FormPimMain->showNormal();
+                settle();
+            }
+        }
+        const Cost timer = medianCost(timerOnly);
+        for (auto it = costs.cbegin(); it != costs.cend(); ++it) {
+            const Cost cost = medianCost(it.value());
+            const double ratio = medianRatio(it.value(), timerOnly);
+            const bool ok
+                = ratio <= 1.0 && paints.value(it.key()) == 0 && flushes.value(it.key()) == 0;
+            allOk = allOk && ok;
+            std::printf(
+                "%-6d %-6d %10.3f %10s %10.3f %10s %8.2f %7d %7d %5s %s\n", bytes, it.key(),
+                cost.perTickMs,
+                cost.xPerTickMs ? qPrintable(QString::number(*cost.xPerTickMs, 'f', 3)) : "n/a",
+                timer.perTickMs,
+                timer.xPerTickMs ? qPrintable(QString::number(*timer.xPerTickMs, 'f', 3)) : "n/a",
+                ratio, paints.value(it.key()), flushes.value(it.key()), "<=1.0", verdict(ok));
+            std::fflush(stdout);
+        }
+    }
+    return allOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -392,6 +483,10 @@ int main(int argc, char** argv)
                 }
             }
         }
+
+        allOk
+            = measureMinimised(xclock, modes, lengths, periods.first(), ticks, rounds, start, stop)
+            && allOk;
 
         std::printf("\n4,096-byte line against a 40-byte one, %d ms period, median of %d rounds\n",
                     periods.first(), rounds);

@@ -25,6 +25,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class PointerControls;
+class SightWatch;
 class TMMTimer;
 class TPanel;
 class THSLabel;
@@ -85,6 +86,9 @@ public:
     QActionGroup* ModeGroup = nullptr;
     // The pointer resting on the message panel and the mouse wheel (pimmain_hover.h).
     PointerControls* Pointer = nullptr;
+    // Whether anyone can see the message panel: while nobody can (minimised, covered, no
+    // area), the labels are not moved and the panel paints nothing (widgets/sightwatch.h).
+    SightWatch* Sight = nullptr;
 
     // The scroll engine: its state and its labels, which the window copies onto LabelMsgStr
     // and LabelMsgChr after every step.

@@ -15,6 +15,7 @@
 #include "types/font.h"
 #include "widgets/application.h"
 #include "widgets/panel.h"
+#include "widgets/sightwatch.h"
 #include "widgets/speedbutton.h"
 
 #include <QAction>
@@ -62,6 +63,9 @@ QSize TFormPimMain::MeasureCaption(EngineLabelId label, const QByteArray& captio
 
 void TFormPimMain::ShowEngineLabels()
 {
+    // Nobody would see it: the engine has moved on, and the labels follow once seen again.
+    if (Sight && !Sight->Seen())
+        return;
     showLabel(Engine.LabelMsgStr, LabelMsgStr);
     showLabel(Engine.LabelMsgChr, LabelMsgChr);
     if (LabelMsgChr->isHidden() == Engine.LabelMsgChr.Visible)

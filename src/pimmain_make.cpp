@@ -13,6 +13,7 @@
 #include "widgets/borderless.h"
 #include "widgets/icon.h"
 #include "widgets/panel.h"
+#include "widgets/sightwatch.h"
 #include "widgets/speedbutton.h"
 #include "widgets/ttimer.h"
 
@@ -82,6 +83,8 @@ TFormPimMain::TFormPimMain(QWidget* parent)
     ConnectPopupMenu();
     new BorderlessFrame(this, m_client, FrameWidth);
     Pointer = new PointerControls(this);
+    // Ticks go on while nobody can see the panel; the labels catch up when it is seen again.
+    Sight = new SightWatch(this, PanelMsg, [this] { ShowEngineLabels(); });
 
     if (!Application::MainForm())
         Application::SetMainForm(this);

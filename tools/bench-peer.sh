@@ -1,34 +1,44 @@
 #!/usr/bin/env bash
-# The display's CPU cost per tick next to the peer ticker tickr, both at a 10 ms tick and a
-# 1 px step on a strip about 1280 px wide and 23 px high, each alone on its own Xvfb. The CPU
-# time (user + system, all threads) of the program and of its X server is read from /proc
-# over a window after a warm-up, as a share of one core and as milliseconds per tick.
+# The display's CPU cost per tick next to the peer ticker tickr, on a strip about 1280 px wide
+# and 23 px high, each program alone on its own Xvfb, at two settings (10 ms / 1 px and
+# 20 ms / 2 px) and with two lines (a short one and one of 4,000 bytes). The CPU time (user +
+# system, all threads) of the program and of its X server is read from /proc over a window
+# after a warm-up, as milliseconds per tick; the rounds interleave the two programs cell by
+# cell, so that a slow spell of the machine weighs on both alike, and the median of the rounds
+# is shown with the ratio ours / tickr of the sums (process + X server).
 #
-# After the window, the real speed of each is taken from shots of its window a few seconds
-# apart, against the nominal step / period.
+# In the first round the real speed of each is also taken from shots of its window a few
+# seconds apart, against the nominal step / period.
 #
-#   tools/bench-peer.sh [--seconds S] [--warmup S] [--speed-seconds S]
+#   tools/bench-peer.sh [--seconds S] [--warmup S] [--rounds R] [--speed-seconds S]
 #
 # --seconds: length of the measured window (default 20); --warmup: time before it (default
 # 14: tickr lets its text in from the right edge, at 100 px/s it covers the strip after 13 s);
-# --speed-seconds: length of the speed run (default 12, 0 skips it).
-# When tickr is missing it is installed if we are root; when it cannot run, only our row is
-# printed. Exits 0 unless our program cannot be built.
+# --rounds: rounds of every cell (default 2); --speed-seconds: length of the speed run (default
+# 12, 0 skips it). Our program runs in mode 0.
+# When tickr is missing it is installed if we are root; when it cannot run, only our figures
+# are printed, and the floor to hold them against is bench_engine's. Exits 0 unless our
+# program cannot be built.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
 seconds=20
 warmup=14
+rounds=2
 speed_seconds=12
 while [ $# -gt 0 ]; do
     case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
     --speed-seconds) speed_seconds=$2; shift 2 ;;
-    *) echo "usage: $0 [--seconds S] [--warmup S] [--speed-seconds S]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--seconds S] [--warmup S] [--rounds R] [--speed-seconds S]" >&2; exit 2 ;;
     esac
 done
 
+# The settings, "period_ms step_px", and the lines, by name.
+settings=("10 1" "20 2")
+lines=(short 4000B)
 period_ms=10
 step_px=1
 strip_w=1280
@@ -99,7 +109,9 @@ now() { date +%s.%N; }
 
 start_xvfb() {
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    # -noreset: a server that resets when its last client leaves (the wait below) turns away
+    # the program connecting meanwhile.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
@@ -108,6 +120,13 @@ start_xvfb() {
     [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; return 1; }
     DISPLAY=":$(head -n1 "$work/display")"
     export DISPLAY
+    # The number comes before the server takes clients on a busy machine.
+    for _ in $(seq 100); do
+        xprop -root >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    echo "Xvfb does not take clients" >&2
+    return 1
 }
 
 stop_xvfb() {
@@ -140,10 +159,11 @@ measure() {
         }'
 }
 
-# One line of about 2,000 bytes: wider than the strip for the whole run at 100 px/s.
-msgfile="$work/message.txt"
-for i in $(seq 40); do printf 'News item %02d: the quick brown fox jumps over a lazy dog. ' "$i"; done >"$msgfile"
-echo >>"$msgfile"
+# The lines: a short one, and one of 4,000 bytes, wider than the strip for the whole run.
+for i in $(seq 80); do printf 'News item %02d: the quick brown fox jumps over a lazy dog. ' "$i"; done \
+    | head -c 4000 >"$work/4000B.txt"
+echo >>"$work/4000B.txt"
+echo 'News: the quick brown fox jumps over a lazy dog.' >"$work/short.txt"
 
 # The real speed: window shots a few seconds apart; the shift between two shots is the offset
 # at which the columns of one match those of the other best, searched around the nominal
@@ -211,29 +231,29 @@ real_speed() {
     echo "$pct"
 }
 
-row() { printf '%-8s %-10s %8s %9s %9s %11s %8s\n' "$@"; }
+row() { printf '%-9s %-6s %-8s %10s %10s %10s %8s\n' "$@"; }
 
-echo "CPU per tick at $period_ms ms / $step_px px, ${seconds} s measured after ${warmup} s, each program alone on Xvfb 1280x800x24"
-echo
-row program strip "% core" "ms/tick" "Xvfb %" "Xvfb ms/t" "speed"
-
-# --- ours ---
-mkdir -p "$work/ours"
-cp build/pimmsg "$work/ours/pimmsg"
-printf '%s\r\n' '[Pimmsg]' "SCRMODE=0" "SCRINTTIM=$period_ms" "SCRINTDOT=$step_px" "SCRLDELAY=0" \
-    "ATRUN=1" "DISPBTN=0" '[TFormPimMain]' "PlaceShowCmd=1" "PlaceNormalPos.Left=0" \
-    "PlaceNormalPos.Top=0" "PlaceNormalPos.Right=$strip_w" "PlaceNormalPos.Bottom=$ours_window_h" \
-    >"$work/ours/pimmsg.INI"
-ours=
-if start_xvfb; then
-    QT_QPA_PLATFORM=xcb "$work/ours/pimmsg" "$msgfile" >"$work/ours.log" 2>&1 &
+# run_ours LINE ROUND: one measurement of our program at $period_ms / $step_px, into $result
+# ("cpu% ms/tick xvfb% xvfb_ms/tick"); false when there is none.
+run_ours() {
+    local name=$1 round=$2 out='' size
+    result=
+    mkdir -p "$work/ours"
+    cp build/pimmsg "$work/ours/pimmsg"
+    printf '%s\r\n' '[Pimmsg]' "SCRMODE=0" "SCRINTTIM=$period_ms" "SCRINTDOT=$step_px" "SCRLDELAY=0" \
+        "ATRUN=1" "DISPBTN=0" '[TFormPimMain]' "PlaceShowCmd=1" "PlaceNormalPos.Left=0" \
+        "PlaceNormalPos.Top=0" "PlaceNormalPos.Right=$strip_w" "PlaceNormalPos.Bottom=$ours_window_h" \
+        >"$work/ours/pimmsg.INI"
+    start_xvfb || return 1
+    QT_QPA_PLATFORM=xcb "$work/ours/pimmsg" "$work/$name.txt" >"$work/ours.log" 2>&1 &
     app_pid=$!
-    if ours=$(measure "$app_pid"); then
-        size=$(window_size '("pimmsg"')
-        panel="?"
-        if [ -n "$size" ]; then panel="${size%x*}x$((${size#*x} - 10))"; fi
-        read -r c m x xm <<<"$ours"
-        row ours "$panel" "$c" "$m" "$x" "$xm" "$(real_speed '("pimmsg"')"
+    if out=$(measure "$app_pid"); then
+        result=$out
+        if [ "$round" = 1 ]; then
+            size=$(window_size '("pimmsg"')
+            [ -n "$size" ] && ours_panel="${size%x*}x$((${size#*x} - 10))"
+            speed["ours $period_ms $name"]=$(real_speed '("pimmsg"')
+        fi
     else
         echo "ours: the program ended early:" >&2
         tail -n 5 "$work/ours.log" >&2
@@ -241,9 +261,11 @@ if start_xvfb; then
     stop_pid "$app_pid"
     app_pid=
     stop_xvfb
-fi
+    [ -n "$out" ]
+}
 
-# --- tickr ---
+# The peer: installed when missing and we are root; an instance number of its own, so that its
+# lists live in files this run may remove.
 tickr_note=
 if ! command -v tickr >/dev/null 2>&1; then
     if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
@@ -252,58 +274,123 @@ if ! command -v tickr >/dev/null 2>&1; then
             || tail -n 3 "$work/apt.log" >&2
     fi
 fi
-tickr_row=
 if ! command -v tickr >/dev/null 2>&1; then
-    tickr_note="tickr is not installed (Debian package tickr; run as root to install it): no peer row"
+    tickr_note="tickr is not installed (Debian package tickr; run as root to install it): no peer figures"
 else
     [ -d "$tickr_dir" ] || { mkdir -p "$tickr_dir" && tickr_dir_made=1; }
     tickr_before=$(ls -A "$tickr_dir" 2>/dev/null)
-    # An instance number of its own, so its lists live in files this run may remove.
     for n in $(seq 99 -1 1); do
         compgen -G "$tickr_dir/*[!0-9]$n" >/dev/null || { tickr_id=$n; break; }
     done
-    if [ -z "$tickr_id" ]; then
-        tickr_note="tickr: no free instance number in $tickr_dir: no peer row"
-    elif start_xvfb; then
-        # An empty list file keeps it from asking to import one; the text file given on the
-        # command line is shown as it is.
-        : >"$tickr_dir/tickr-url-list$tickr_id"
-        tickr -instance-id="$tickr_id" -no-ui -delay="$period_ms" -shiftsize="$step_px" \
-            -win_x=0 -win_y=0 -win_w="$strip_w" -win_h="$strip_h" -windec=n -disablepopups=y \
-            -clock=n -rssrefresh=0 -pauseonmouseover=n "$msgfile" >"$work/tickr.log" 2>&1 &
-        app_pid=$!
-        if tickr_row=$(measure "$app_pid"); then
-            size=$(window_size 'Tickr-')
-            read -r c m x xm <<<"$tickr_row"
-            row tickr "${size:-?}" "$c" "$m" "$x" "$xm" "$(real_speed 'Tickr-')"
-        else
-            tickr_row=
-            tickr_note="tickr did not keep running: $(tail -n 2 "$work/tickr.log" | tr '\n' ' ')"
-        fi
-        stop_pid "$app_pid"
-        app_pid=
-        stop_xvfb
-    else
-        tickr_note="tickr: no Xvfb: no peer row"
-    fi
+    [ -n "$tickr_id" ] || tickr_note="tickr: no free instance number in $tickr_dir: no peer figures"
 fi
+
+# run_tickr LINE ROUND: one measurement of the peer at $period_ms / $step_px, into $result.
+run_tickr() {
+    local name=$1 round=$2 out=
+    result=
+    start_xvfb || return 1
+    # An empty list file keeps it from asking to import one; the text file given on the
+    # command line is shown as it is.
+    : >"$tickr_dir/tickr-url-list$tickr_id"
+    tickr -instance-id="$tickr_id" -no-ui -delay="$period_ms" -shiftsize="$step_px" \
+        -win_x=0 -win_y=0 -win_w="$strip_w" -win_h="$strip_h" -windec=n -disablepopups=y \
+        -clock=n -rssrefresh=0 -pauseonmouseover=n "$work/$name.txt" >"$work/tickr.log" 2>&1 &
+    app_pid=$!
+    if out=$(measure "$app_pid"); then
+        result=$out
+        if [ "$round" = 1 ]; then
+            tickr_size=$(window_size 'Tickr-')
+            speed["tickr $period_ms $name"]=$(real_speed 'Tickr-')
+        fi
+    else
+        out=
+        tickr_note="tickr did not keep running: $(tail -n 2 "$work/tickr.log" | tr '\n' ' ')"
+    fi
+    stop_pid "$app_pid"
+    app_pid=
+    stop_xvfb
+    [ -n "$out" ]
+}
+
+# The median of the numbers given.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+result=
+declare -A ours_sum tickr_sum ours_own ours_x tickr_own tickr_x speed
+ours_panel="?"
+tickr_size=
+echo "CPU per tick, ${seconds} s measured after ${warmup} s, $rounds rounds interleaved, each program alone on Xvfb 1280x800x24" >&2
+for round in $(seq "$rounds"); do
+    for setting in "${settings[@]}"; do
+        read -r period_ms step_px <<<"$setting"
+        for name in "${lines[@]}"; do
+            key="$period_ms $name"
+            echo "round $round: $period_ms ms / $step_px px, $name line" >&2
+            # Programs in turn, starting with the other one each round.
+            order=(ours tickr)
+            ((round % 2 == 0)) && order=(tickr ours)
+            for who in "${order[@]}"; do
+                if [ "$who" = ours ]; then
+                    if run_ours "$name" "$round"; then
+                        read -r _ m _ xm <<<"$result"
+                        ours_own[$key]+="$m "
+                        ours_x[$key]+="$xm "
+                        ours_sum[$key]+="$(awk -v a="$m" -v b="$xm" 'BEGIN { print a + b }') "
+                    fi
+                elif [ -n "$tickr_id" ] && [ -z "$tickr_note" ]; then
+                    if run_tickr "$name" "$round"; then
+                        read -r _ m _ xm <<<"$result"
+                        tickr_own[$key]+="$m "
+                        tickr_x[$key]+="$xm "
+                        tickr_sum[$key]+="$(awk -v a="$m" -v b="$xm" 'BEGIN { print a + b }') "
+                    fi
+                fi
+            done
+        done
+    done
+done
+
+echo "CPU per tick in ms (median of $rounds rounds; own = the program, X = its X server), ${seconds} s"
+echo "measured after ${warmup} s, each program alone on Xvfb 1280x800x24; ours in mode 0, strip $ours_panel,"
+echo "tickr's strip ${tickr_size:-?}"
+echo
+row setting line program "own" "X" "sum" "speed"
+for setting in "${settings[@]}"; do
+    read -r period_ms step_px <<<"$setting"
+    for name in "${lines[@]}"; do
+        key="$period_ms $name"
+        o=$(median ${ours_own[$key]:-}) ox=$(median ${ours_x[$key]:-}) os=$(median ${ours_sum[$key]:-})
+        row "$period_ms/$step_px" "$name" ours "$o" "$ox" "$os" "${speed["ours $key"]:--}"
+        t=$(median ${tickr_own[$key]:-}) tx=$(median ${tickr_x[$key]:-}) ts=$(median ${tickr_sum[$key]:-})
+        [ "$ts" = - ] || row "" "" tickr "$t" "$tx" "$ts" "${speed["tickr $key"]:--}"
+    done
+done
 [ -n "$tickr_note" ] && echo "$tickr_note"
 
 echo
-if [ -n "$ours" ] && [ -n "$tickr_row" ]; then
-    read -r _ om _ oxm <<<"$ours"
-    read -r _ tm _ txm <<<"$tickr_row"
-    awk -v om="$om" -v oxm="$oxm" -v tm="$tm" -v txm="$txm" 'BEGIN {
-        printf "target: ours below tickr at the same tick rate, step and strip size\n"
-        printf "  program alone:     %.3f vs %.3f ms/tick  %s\n", om, tm, (om < tm ? "met" : "MISSED")
-        printf "  with its X server: %.3f vs %.3f ms/tick  %s\n", om + oxm, tm + txm, (om + oxm < tm + txm ? "met" : "MISSED")
-    }'
-else
-    echo "target: ours below tickr at the same tick rate, step and strip size: not measured"
+echo "ratio ours / tickr of the sums (process + X server); target <= 0.50 in mode 0"
+for setting in "${settings[@]}"; do
+    read -r period_ms step_px <<<"$setting"
+    for name in "${lines[@]}"; do
+        key="$period_ms $name"
+        os=$(median ${ours_sum[$key]:-}) ts=$(median ${tickr_sum[$key]:-})
+        if [ "$os" = - ] || [ "$ts" = - ]; then
+            printf '  %-7s %-6s not measured\n' "$period_ms/$step_px" "$name"
+        else
+            awk -v o="$os" -v t="$ts" -v s="$period_ms/$step_px" -v n="$name" 'BEGIN {
+                r = o / t
+                printf "  %-7s %-6s %.3f / %.3f = %.2f  %s\n", s, n, o, t, r, (r <= 0.5 ? "met" : "MISSED")
+            }'
+        fi
+    done
+done
+if [ -n "$tickr_note" ]; then
+    echo "without the peer, hold our figures against the floor of bench_engine (a bare Qt widget"
+    echo "moving one cached label): build/bench/bench_engine under Xvfb"
 fi
 echo "our strip is 2 px higher than 23: the window's minimum height (35) gives a 25 px panel"
-
 if [ "$speed_seconds" != 0 ]; then
-    echo "speed: distance moved between window shots over $speed_seconds s, against the nominal step / period"
+    echo "speed (first round): distance moved between window shots over $speed_seconds s, against the nominal step / period"
 fi
 exit 0

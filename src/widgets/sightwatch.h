@@ -1,0 +1,44 @@
+// SightWatch: whether anyone can see a window's panel. Nobody can while the shown window is
+// minimised, entirely covered by other windows (the X server reports that) or while the panel
+// has no area. While nobody can, the updates of the window (or of the panel alone) are off, so
+// nothing paints or flushes; when it can be seen again, the given callback brings the panel's
+// contents up to date and the updates come back, which paints once.
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QWidget;
+
+class SightWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    SightWatch(QWidget* window, QWidget* panel, std::function<void()> seenAgain);
+    ~SightWatch() override;
+    SightWatch(const SightWatch&) = delete;
+    SightWatch& operator=(const SightWatch&) = delete;
+
+    // A window that is not shown counts as seen: it paints nothing anyway, and what it holds
+    // stays true for the moment it is shown.
+    bool Seen() const { return m_seen; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool windowSeen() const;
+    bool panelSeen() const;
+    void recheck();
+    // Asks the X server to report when the window is covered and uncovered.
+    void selectVisibilityEvents();
+
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_panel;
+    std::function<void()> m_seenAgain;
+    unsigned m_nativeId = 0; // the X11 window reported on; 0 off X11
+    bool m_covered = false;
+    bool m_seen = true;
+};
