@@ -6,11 +6,12 @@ set -euo pipefail
 
 run_packages=(
     cmake ninja-build g++ qt6-base-dev # build
+    pkgconf libxcb1-dev                # telling when the window is covered
     fonts-ipafont-gothic               # the Japanese font the program draws with
     xvfb xauth x11-utils               # a virtual X server where no display answers
 )
 test_packages=(
-    openbox xdotool                   # tests of the real window in an X server
+    openbox xdotool x11-apps          # tests of the real window in an X server (xeyes covers it)
     libsm-dev                         # a session manager for the end-of-session test
     desktop-file-utils                # checks the installed menu entry
     dbus-daemon dbus-bin at-spi2-core # the buses a screen reader uses (accessibility test)
