@@ -32,11 +32,32 @@ struct TickScope {
     TickScope& operator=(const TickScope&) = delete;
 };
 
+// Whether a label that only changes place may shift its pixels instead of being painted again:
+// that is exact while under its old and new place lies nothing but the panel's flat colour (no
+// bevel, no other label), so that its pixels there are its own.
+bool canShift(const QRect& next, const THSLabel* label, const TPanel* panel)
+{
+    if (!label->isVisible() || next.size() != label->size() || panel->ClientRect() != panel->rect())
+        return false;
+    const QRect swept = next | label->geometry();
+    for (const QObject* child : panel->children()) {
+        const auto* sibling = qobject_cast<const QWidget*>(child);
+        if (sibling && sibling != label && sibling->isVisible()
+            && sibling->geometry().intersects(swept))
+            return false;
+    }
+    return true;
+}
+
 // The caption first: the measure has normally given it to the label already.
-void showLabel(const EngineLabel& from, THSLabel* to)
+void showLabel(const EngineLabel& from, THSLabel* to, const TPanel* panel)
 {
     to->SetCaption(from.Caption);
-    if (to->geometry() != from.Rect)
+    if (to->geometry() == from.Rect)
+        return;
+    if (canShift(from.Rect, to, panel))
+        to->ShiftTo(from.Rect.topLeft());
+    else
         to->SetBounds(from.Rect.x(), from.Rect.y(), from.Rect.width(), from.Rect.height());
 }
 
@@ -62,8 +83,8 @@ QSize TFormPimMain::MeasureCaption(EngineLabelId label, const QByteArray& captio
 
 void TFormPimMain::ShowEngineLabels()
 {
-    showLabel(Engine.LabelMsgStr, LabelMsgStr);
-    showLabel(Engine.LabelMsgChr, LabelMsgChr);
+    showLabel(Engine.LabelMsgStr, LabelMsgStr, PanelMsg);
+    showLabel(Engine.LabelMsgChr, LabelMsgChr, PanelMsg);
     if (LabelMsgChr->isHidden() == Engine.LabelMsgChr.Visible)
         LabelMsgChr->setVisible(Engine.LabelMsgChr.Visible);
 }
