@@ -1,5 +1,7 @@
 // The window's side of the scroll engine: the tick, which steps the ScrollEngine and copies its
-// labels onto the widgets, the reset and the mode commands. The engine keeps no copy of the
+// labels onto the widgets (a label that only changes place takes its pixels along, so a tick
+// paints what the move uncovers and what changed, not the whole strip), the reset and the mode
+// commands. The engine keeps no copy of the
 // message list; it reads the line it needs each time, so edits show at once.
 //
 // Every tick runs on the GUI thread (the scroll timer hands its ticks over), so a tick is one
@@ -19,6 +21,7 @@
 
 #include <QAction>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,18 +35,28 @@ struct TickScope {
     TickScope& operator=(const TickScope&) = delete;
 };
 
+// A transparent label without a caption (the string line before its first character joins).
+bool drawsNothing(const QWidget* widget)
+{
+    const auto* label = dynamic_cast<const THSLabel*>(widget);
+    return label && label->Transparent() && label->Caption().isEmpty();
+}
+
 // Whether a label that only changes place may shift its pixels instead of being painted again:
 // that is exact while under its old and new place lies nothing but the panel's flat colour (no
-// bevel, no other label), so that its pixels there are its own.
+// bevel, no other label), so that its pixels there are its own, and while a step is a whole
+// number of device pixels (at a fractional ratio a tile's place is rounded anew at each place).
 bool canShift(const QRect& next, const THSLabel* label, const TPanel* panel)
 {
-    if (!label->isVisible() || next.size() != label->size() || panel->ClientRect() != panel->rect())
+    const qreal ratio = label->devicePixelRatioF();
+    if (!label->isVisible() || next.size() != label->size() || panel->ClientRect() != panel->rect()
+        || ratio != std::floor(ratio))
         return false;
     const QRect swept = next | label->geometry();
     for (const QObject* child : panel->children()) {
         const auto* sibling = qobject_cast<const QWidget*>(child);
         if (sibling && sibling != label && sibling->isVisible()
-            && sibling->geometry().intersects(swept))
+            && sibling->geometry().intersects(swept) && !drawsNothing(sibling))
             return false;
     }
     return true;
