@@ -63,12 +63,12 @@ bool canShift(const QRect& next, const THSLabel* label, const TPanel* panel)
 }
 
 // The caption first: the measure has normally given it to the label already.
-void showLabel(const EngineLabel& from, THSLabel* to, const TPanel* panel)
+void showLabel(const EngineLabel& from, THSLabel* to, const TPanel* panel, bool mayShift)
 {
     to->SetCaption(from.Caption);
     if (to->geometry() == from.Rect)
         return;
-    if (canShift(from.Rect, to, panel))
+    if (mayShift && canShift(from.Rect, to, panel))
         to->ShiftTo(from.Rect.topLeft());
     else
         to->SetBounds(from.Rect.x(), from.Rect.y(), from.Rect.width(), from.Rect.height());
@@ -96,8 +96,11 @@ QSize TFormPimMain::MeasureCaption(EngineLabelId label, const QByteArray& captio
 
 void TFormPimMain::ShowEngineLabels()
 {
-    showLabel(Engine.LabelMsgStr, LabelMsgStr, PanelMsg);
-    showLabel(Engine.LabelMsgChr, LabelMsgChr, PanelMsg);
+    // Shifting the string line's strip (modes 0 and 3) measured no cheaper under X11 than
+    // painting it again from the tiles, the X server's share higher; the flying character's
+    // shift pays.
+    showLabel(Engine.LabelMsgStr, LabelMsgStr, PanelMsg, false);
+    showLabel(Engine.LabelMsgChr, LabelMsgChr, PanelMsg, true);
     if (LabelMsgChr->isHidden() == Engine.LabelMsgChr.Visible)
         LabelMsgChr->setVisible(Engine.LabelMsgChr.Visible);
 }
