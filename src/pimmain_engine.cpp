@@ -1,8 +1,7 @@
 // The window's side of the scroll engine: the tick, which steps the ScrollEngine and copies its
-// labels onto the widgets (a label that only changes place takes its pixels along, so a tick
-// paints what the move uncovers and what changed, not the whole strip), the reset and the mode
-// commands. The engine keeps no copy of the
-// message list; it reads the line it needs each time, so edits show at once.
+// labels onto the widgets (the flying character, when it only changes place, takes its pixels
+// along, so a tick paints what its move uncovers), the reset and the mode commands. The engine
+// keeps no copy of the message list; it reads the line it needs each time, so edits show at once.
 //
 // Every tick runs on the GUI thread (the scroll timer hands its ticks over), so a tick is one
 // unit between GUI events and may switch timers without waiting for anything.
