@@ -1,6 +1,7 @@
 // The window's side of the scroll engine: the tick, which steps the ScrollEngine and copies its
-// labels onto the widgets, the reset and the mode commands. The engine keeps no copy of the
-// message list; it reads the line it needs each time, so edits show at once.
+// labels onto the widgets (the flying character, when it only changes place, takes its pixels
+// along, so a tick paints what its move uncovers), the reset and the mode commands. The engine
+// keeps no copy of the message list; it reads the line it needs each time, so edits show at once.
 //
 // Every tick runs on the GUI thread (the scroll timer hands its ticks over), so a tick is one
 // unit between GUI events and may switch timers without waiting for anything.
@@ -20,6 +21,7 @@
 
 #include <QAction>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -33,11 +35,42 @@ struct TickScope {
     TickScope& operator=(const TickScope&) = delete;
 };
 
+// A transparent label without a caption (the string line before its first character joins).
+bool drawsNothing(const QWidget* widget)
+{
+    const auto* label = dynamic_cast<const THSLabel*>(widget);
+    return label && label->Transparent() && label->Caption().isEmpty();
+}
+
+// Whether a label that only changes place may shift its pixels instead of being painted again:
+// that is exact while under its old and new place lies nothing but the panel's flat colour (no
+// bevel, no other label), so that its pixels there are its own, and while a step is a whole
+// number of device pixels (at a fractional ratio a tile's place is rounded anew at each place).
+bool canShift(const QRect& next, const THSLabel* label, const TPanel* panel)
+{
+    const qreal ratio = label->devicePixelRatioF();
+    if (!label->isVisible() || next.size() != label->size() || panel->ClientRect() != panel->rect()
+        || ratio != std::floor(ratio))
+        return false;
+    const QRect swept = next | label->geometry();
+    for (const QObject* child : panel->children()) {
+        const auto* sibling = qobject_cast<const QWidget*>(child);
+        if (sibling && sibling != label && sibling->isVisible()
+            && sibling->geometry().intersects(swept) && !drawsNothing(sibling))
+            return false;
+    }
+    return true;
+}
+
 // The caption first: the measure has normally given it to the label already.
-void showLabel(const EngineLabel& from, THSLabel* to)
+void showLabel(const EngineLabel& from, THSLabel* to, const TPanel* panel, bool mayShift)
 {
     to->SetCaption(from.Caption);
-    if (to->geometry() != from.Rect)
+    if (to->geometry() == from.Rect)
+        return;
+    if (mayShift && canShift(from.Rect, to, panel))
+        to->ShiftTo(from.Rect.topLeft());
+    else
         to->SetBounds(from.Rect.x(), from.Rect.y(), from.Rect.width(), from.Rect.height());
 }
 
@@ -66,8 +99,11 @@ void TFormPimMain::ShowEngineLabels()
     // Nobody would see it: the engine has moved on, and the labels follow once seen again.
     if (Sight && !Sight->Seen())
         return;
-    showLabel(Engine.LabelMsgStr, LabelMsgStr);
-    showLabel(Engine.LabelMsgChr, LabelMsgChr);
+    // Shifting the string line's strip (modes 0 and 3) measured no cheaper under X11 than
+    // painting it again from the tiles, the X server's share higher; the flying character's
+    // shift pays.
+    showLabel(Engine.LabelMsgStr, LabelMsgStr, PanelMsg, false);
+    showLabel(Engine.LabelMsgChr, LabelMsgChr, PanelMsg, true);
     if (LabelMsgChr->isHidden() == Engine.LabelMsgChr.Visible)
         LabelMsgChr->setVisible(Engine.LabelMsgChr.Visible);
 }

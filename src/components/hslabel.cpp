@@ -209,6 +209,17 @@ void TtesLabel::SetBounds(int left, int top, int width, int height)
     setGeometry(left, top, qMax(width, 0), qMax(height, 0));
 }
 
+void TtesLabel::ShiftTo(const QPoint& to)
+{
+    // Qt shifts the pixels of a widget that paints all of them; a transparent one it repaints
+    // with its parent, old place and new.
+    if (!m_opaque)
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+    move(to);
+    if (!m_opaque)
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
 QByteArray TtesLabel::GetShownText() const
 {
     return m_caption;

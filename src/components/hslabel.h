@@ -97,6 +97,11 @@ public:
     void SetWidth(int width);
     void SetHeight(int height);
     void SetBounds(int left, int top, int width, int height);
+    // Moves the label and takes the pixels it shows along on the window's backing store, as Qt
+    // moves an opaque widget: only what the shift uncovers is painted, and only what changed is
+    // flushed. For a transparent label that is exact only while nothing but one flat colour lies
+    // under its old and its new place; the caller knows whether it does.
+    void ShiftTo(const QPoint& to);
 
     virtual QByteArray GetShownText() const;
     // Draws into painter (or, with DT_CALCRECT, measures and changes rect to the text's size).
