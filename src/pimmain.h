@@ -141,8 +141,9 @@ public:
     // The message list is about to be replaced by a followed file's new text: the line being
     // shown is finished as it was, and the next line taken is the new text's first.
     void BeginMessageReload();
-    // The engine's labels onto the widgets: captions, then places and sizes, then visibility.
-    void ShowEngineLabels();
+    // The engine's labels onto the widgets: captions, then places and sizes, then visibility;
+    // with mayShift a flying character that only moves carries its pixels along.
+    void ShowEngineLabels(bool mayShift = true);
 
     // Pacing.
     void SpeedBtnUpClick(QObject* Sender);

@@ -94,7 +94,7 @@ QSize TFormPimMain::MeasureCaption(EngineLabelId label, const QByteArray& captio
     return shown->size();
 }
 
-void TFormPimMain::ShowEngineLabels()
+void TFormPimMain::ShowEngineLabels(bool mayShift)
 {
     // Nobody would see it: the engine has moved on, and the labels follow once seen again.
     if (Sight && !Sight->Seen())
@@ -103,7 +103,7 @@ void TFormPimMain::ShowEngineLabels()
     // painting it again from the tiles, the X server's share higher; the flying character's
     // shift pays.
     showLabel(Engine.LabelMsgStr, LabelMsgStr, PanelMsg, false);
-    showLabel(Engine.LabelMsgChr, LabelMsgChr, PanelMsg, true);
+    showLabel(Engine.LabelMsgChr, LabelMsgChr, PanelMsg, mayShift);
     if (LabelMsgChr->isHidden() == Engine.LabelMsgChr.Visible)
         LabelMsgChr->setVisible(Engine.LabelMsgChr.Visible);
 }

@@ -84,7 +84,8 @@ TFormPimMain::TFormPimMain(QWidget* parent)
     new BorderlessFrame(this, m_client, FrameWidth);
     Pointer = new PointerControls(this);
     // Ticks go on while nobody can see the panel; the labels catch up when it is seen again.
-    Sight = new SightWatch(this, PanelMsg, [this] { ShowEngineLabels(); });
+    // Seen again, the window repaints whole once: a shift's own paint would come on top.
+    Sight = new SightWatch(this, PanelMsg, [this] { ShowEngineLabels(false); });
 
     if (!Application::MainForm())
         Application::SetMainForm(this);
