@@ -297,14 +297,8 @@ void ScrollEngine::ScrollHorzChr()
     }
     SetCaption(LabelMsgStr, LabelMsgStr.Caption + LabelMsgChr.Caption);
     LabelMsgChr.SetLeft(panelEdges(m_panel).right);
-    if (ChrShown == ChrCount) {
-        // The character label keeps its caption, out of sight beyond the right edge.
-        EndOfLine();
-        return;
-    }
-    SetCaption(LabelMsgChr, ReadNextChr());
-    if (LabelMsgChr.Caption.isEmpty())
-        EndOfLine(); // the line was shortened while it was being built
+    // At the line's end the character label keeps its caption, out of sight.
+    takeNextFlyingChr();
 }
 
 void ScrollEngine::ScrollVertChr()
@@ -320,6 +314,12 @@ void ScrollEngine::ScrollVertChr()
     SetCaption(LabelMsgStr, LabelMsgStr.Caption + LabelMsgChr.Caption);
     // The next character rises where it will join.
     LabelMsgChr.Rect.moveTo(LabelMsgStr.Right(), panelEdges(m_panel).bottom);
+    takeNextFlyingChr();
+}
+
+// A character has joined the line: the next one starts to fly, or the line has ended.
+void ScrollEngine::takeNextFlyingChr()
+{
     if (ChrShown == ChrCount) {
         EndOfLine();
         return;

@@ -131,6 +131,7 @@ private:
     int messageCount() const;
     QByteArray messageLine(int index) const;
     bool startNextLine();
+    void takeNextFlyingChr();
 
     ScrollHost& m_host;
     Measure m_measure;
