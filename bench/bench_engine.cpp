@@ -15,6 +15,7 @@
 // --seconds: length of the speed run (default 60). Run it under Xvfb for figures that
 // include the X server.
 
+#include "app/environment.h"
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
 #include "dialogs/documentmessagelist.h"
@@ -371,6 +372,8 @@ bool measureMinimised(const XServerClock& xclock, const QList<int>& modes,
 
 int main(int argc, char** argv)
 {
+    // The program's own way of sending window updates, for the floor as well.
+    PreferUpdatesThroughConnection();
     TApplication app(argc, argv);
     int ticks = 200;
     int rounds = 5;
@@ -468,7 +471,7 @@ int main(int argc, char** argv)
                     const Cost cost = medianCost(costs.value(mode));
                     const double ratio = medianRatio(costs.value(mode), floors);
                     const bool timerOnly = mode < 0 || mode > 4;
-                    const bool ok = timerOnly || ratio <= 1.2;
+                    const bool ok = timerOnly || ratio <= 1.0;
                     allOk = allOk && ok;
                     std::printf(
                         "%-6d %-6d %-6d %10.3f %10s %10.3f %10s %8.2f %5s %s\n", period, bytes,
@@ -478,7 +481,7 @@ int main(int argc, char** argv)
                         floor.perTickMs,
                         floor.xPerTickMs ? qPrintable(QString::number(*floor.xPerTickMs, 'f', 3))
                                          : "n/a",
-                        ratio, timerOnly ? "-" : "<=1.2", timerOnly ? "timer only" : verdict(ok));
+                        ratio, timerOnly ? "-" : "<=1.0", timerOnly ? "timer only" : verdict(ok));
                     std::fflush(stdout);
                 }
             }

@@ -142,7 +142,7 @@ public:
     // shown is finished as it was, and the next line taken is the new text's first.
     void BeginMessageReload();
     // The engine's labels onto the widgets: captions, then places and sizes, then visibility;
-    // with mayShift a flying character that only moves carries its pixels along.
+    // with mayShift a label that only moves carries its pixels along.
     void ShowEngineLabels(bool mayShift = true);
 
     // Pacing.

@@ -1,7 +1,8 @@
 // The window's side of the scroll engine: the tick, which steps the ScrollEngine and copies its
-// labels onto the widgets (the flying character, when it only changes place, takes its pixels
-// along, so a tick paints what its move uncovers), the reset and the mode commands. The engine
-// keeps no copy of the message list; it reads the line it needs each time, so edits show at once.
+// labels onto the widgets (a label that only changes place, the moving line or the flying
+// character, takes its pixels along, so a tick paints what its move uncovers), the reset and
+// the mode commands. The engine keeps no copy of the message list; it reads the line it needs
+// each time, so edits show at once.
 //
 // Every tick runs on the GUI thread (the scroll timer hands its ticks over), so a tick is one
 // unit between GUI events and may switch timers without waiting for anything.
@@ -99,10 +100,7 @@ void TFormPimMain::ShowEngineLabels(bool mayShift)
     // Nobody would see it: the engine has moved on, and the labels follow once seen again.
     if (Sight && !Sight->Seen())
         return;
-    // Shifting the string line's strip (modes 0 and 3) measured no cheaper under X11 than
-    // painting it again from the tiles, the X server's share higher; the flying character's
-    // shift pays.
-    showLabel(Engine.LabelMsgStr, LabelMsgStr, PanelMsg, false);
+    showLabel(Engine.LabelMsgStr, LabelMsgStr, PanelMsg, mayShift);
     showLabel(Engine.LabelMsgChr, LabelMsgChr, PanelMsg, mayShift);
     if (LabelMsgChr->isHidden() == Engine.LabelMsgChr.Visible)
         LabelMsgChr->setVisible(Engine.LabelMsgChr.Visible);

@@ -105,9 +105,18 @@ void TstPimMainSight::unseenTicksPaintNothing()
     QCOMPARE(chr->geometry(), FormPimMain->Engine.LabelMsgChr.Rect);
     QCOMPARE(chr->isVisible(), FormPimMain->Engine.LabelMsgChr.Visible);
 
-    // And it goes on painting as it ticks.
-    tick();
-    QTRY_COMPARE(strPaints->count + chrPaints->count > 1, true);
+    // And it goes on painting as it ticks: a label that only moves takes its pixels along, so
+    // the panel may be the one that paints what the move uncovered, and a character revealed
+    // beyond the panel's edge (mode 2) paints nothing until the line changes.
+    const auto painted = [&] {
+        return strPaints->count + chrPaints->count + panelPaints->count;
+    };
+    const int afterRestore = painted();
+    for (int n = 0; n < 400 && painted() == afterRestore; ++n) {
+        tick();
+        flushUpdates();
+    }
+    QVERIFY(painted() > afterRestore);
 }
 
 QTEST_MAIN(TstPimMainSight)

@@ -88,6 +88,11 @@ void UseUtf8CharacterType()
         std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+void PreferUpdatesThroughConnection()
+{
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
+}
+
 std::string DisplayProblem(int argc, char** argv)
 {
     const char* platform = optionValue(argc, argv, "platform");

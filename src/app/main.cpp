@@ -155,6 +155,7 @@ int main(int argc, char** argv)
     if (answeredCommandLine(argc, argv))
         return 0;
     UseUtf8CharacterType();
+    PreferUpdatesThroughConnection();
     preferX11OnWayland();
     if (const std::string problem = DisplayProblem(argc, argv); !problem.empty()) {
         std::fprintf(stderr, "pimmsg: %s\n", problem.c_str());

@@ -18,6 +18,9 @@ for mode in 0 1 2 3 4; do
     shot "$WORK/b.png" "$px" "$py" "$pw" "$ph"
     changed=$("$XSHOT" diff "$WORK/a.png" "$WORK/b.png")
     ((changed > 20)) || fail "mode $mode: the text did not move ($changed pixels changed)"
+    # A tick's few changed columns go through the connection: a segment shared with the X
+    # server would cost a round trip at every tick.
+    ! grep -qE 'memfd:xorg|SYSV' "/proc/$APP_PID/maps" || fail "mode $mode: draws through shared memory"
     if [ -n "${PIMMSG_SHOTS:-}" ]; then
         mkdir -p "$PIMMSG_SHOTS"
         shot "$PIMMSG_SHOTS/mode-$mode.png" "$x" "$y" "$w" "$h"
