@@ -21,6 +21,7 @@
 #include "widgets/speedbutton.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -116,6 +117,9 @@ void TFormPimMain::MMTimerScrMsgTimer(QObject* Sender, std::int32_t dwTickCount)
         return;
     ShowEngineLabels();
     UpdateMsgAccessible();
+    // Painted and flushed now rather than at the next turn of the event loop: the tick's
+    // requests then reach the X server in one write, and the loop turns once per tick.
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 void TFormPimMain::SpeedBtnResetClick(QObject* Sender)
