@@ -44,25 +44,56 @@ bool drawsNothing(const QWidget* widget)
     return label && label->Transparent() && label->Caption().isEmpty();
 }
 
-// Whether a label that only changes place may shift its pixels instead of being painted again:
-// that is exact while under its old and new place lies nothing but the panel's flat colour (no
-// bevel, no other label), so that its pixels there are its own, and while a step is a whole
-// number of device pixels (at a fractional ratio a tile's place is rounded anew at each place).
-bool canShift(const QRect& next, const THSLabel* label, const TPanel* panel)
+// Whether nothing but the panel's flat colour lies under the area in the label's place: no
+// bevel and no other label (the one being placed aside), and a whole device pixel ratio (at a
+// fractional one a tile's place, and a fill's edge, are rounded anew at each place).
+bool onlyPanelColourUnder(const QRect& area, const THSLabel* label, const TPanel* panel)
 {
     const qreal ratio = label->devicePixelRatioF();
-    if (!label->isVisible() || next.size() != label->size() || panel->ClientRect() != panel->rect()
-        || ratio != std::floor(ratio))
+    if (!label->isVisible() || panel->ClientRect() != panel->rect() || ratio != std::floor(ratio))
         return false;
-    const QRect swept = next | label->geometry();
     for (const QObject* child : panel->children()) {
         const auto* sibling = qobject_cast<const QWidget*>(child);
         if (sibling && sibling != label && sibling->isVisible()
-            && sibling->geometry().intersects(swept) && !drawsNothing(sibling))
+            && sibling->geometry().intersects(area) && !drawsNothing(sibling))
             return false;
     }
     return true;
 }
+
+// Whether a label that only changes place may shift its pixels instead of being painted again:
+// that is exact while under its old and new place lies nothing but the panel's flat colour, so
+// that its pixels there are its own.
+bool canShift(const QRect& next, const THSLabel* label, const TPanel* panel)
+{
+    return next.size() == label->size()
+        && onlyPanelColourUnder(next | label->geometry(), label, panel);
+}
+
+// For the tick's own paint, a transparent label that lies over the panel's flat colour alone
+// paints that colour itself, so that Qt paints no panel behind what the label paints anew (the
+// column that a move of a long line brings into view). Any other paint, an exposure or a new
+// panel colour among them, draws the labels as they are.
+class TickBackdrops {
+public:
+    TickBackdrops(THSLabel* str, THSLabel* chr, const TPanel* panel) : m_labels {str, chr}
+    {
+        for (THSLabel* label : m_labels) {
+            if (label->Transparent() && onlyPanelColourUnder(label->geometry(), label, panel))
+                label->SetBackdrop(ColorToRGB(panel->Color()));
+        }
+    }
+    ~TickBackdrops()
+    {
+        for (THSLabel* label : m_labels)
+            label->SetBackdrop(QColor());
+    }
+    TickBackdrops(const TickBackdrops&) = delete;
+    TickBackdrops& operator=(const TickBackdrops&) = delete;
+
+private:
+    THSLabel* m_labels[2];
+};
 
 // The caption first: the measure has normally given it to the label already.
 void showLabel(const EngineLabel& from, THSLabel* to, const TPanel* panel, bool mayShift)
@@ -117,8 +148,11 @@ void TFormPimMain::MMTimerScrMsgTimer(QObject* Sender, std::int32_t dwTickCount)
         return;
     ShowEngineLabels();
     UpdateMsgAccessible();
+    if (Sight && !Sight->Seen())
+        return;
     // Painted and flushed now rather than at the next turn of the event loop: the tick's
     // requests then reach the X server in one write, and the loop turns once per tick.
+    const TickBackdrops backdrops(LabelMsgStr, LabelMsgChr, PanelMsg);
     QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 

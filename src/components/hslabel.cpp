@@ -160,7 +160,7 @@ void TtesLabel::SetTransparent(bool value)
         return;
     m_opaque = !value;
     // An opaque label paints every pixel, so Qt need not paint the parent behind it first.
-    setAttribute(Qt::WA_OpaquePaintEvent, m_opaque);
+    setAttribute(Qt::WA_OpaquePaintEvent, paintsEveryPixel());
     repaintCaption();
 }
 
@@ -213,11 +213,26 @@ void TtesLabel::ShiftTo(const QPoint& to)
 {
     // Qt shifts the pixels of a widget that paints all of them; a transparent one it repaints
     // with its parent, old place and new.
-    if (!m_opaque)
+    const bool transparent = !paintsEveryPixel();
+    if (transparent)
         setAttribute(Qt::WA_OpaquePaintEvent, true);
     move(to);
-    if (!m_opaque)
+    if (transparent)
         setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void TtesLabel::SetBackdrop(const QColor& colour)
+{
+    if (colour == m_backdrop)
+        return;
+    // The pixels shown stay as they are: the colour is the one already under the label.
+    m_backdrop = colour;
+    setAttribute(Qt::WA_OpaquePaintEvent, paintsEveryPixel());
+}
+
+bool TtesLabel::paintsEveryPixel() const
+{
+    return m_opaque || m_backdrop.isValid();
 }
 
 QByteArray TtesLabel::GetShownText() const
@@ -274,6 +289,8 @@ void TtesLabel::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     if (m_opaque)
         fillBackground(painter, event->rect());
+    else if (m_backdrop.isValid())
+        painter.fillRect(event->rect(), m_backdrop);
     drawCaption(painter, event->rect());
 }
 

@@ -32,6 +32,7 @@
 #include "types/lettering.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QFont>
 #include <QPointer>
 #include <QRect>
@@ -102,6 +103,13 @@ public:
     // flushed. For a transparent label that is exact only while nothing but one flat colour lies
     // under its old and its new place; the caller knows whether it does.
     void ShiftTo(const QPoint& to);
+    // The one flat colour under a transparent label, or an invalid colour when there is none.
+    // While it is set the label paints it under its caption, so Qt need not paint the parent
+    // behind every part the label paints anew (the column a move brings into view). It is exact
+    // only while nothing but that colour lies under the label: the caller knows whether it does
+    // and clears it as soon as it does not.
+    const QColor& Backdrop() const { return m_backdrop; }
+    void SetBackdrop(const QColor& colour);
 
     virtual QByteArray GetShownText() const;
     // Draws into painter (or, with DT_CALCRECT, measures and changes rect to the text's size).
@@ -122,6 +130,7 @@ private:
     struct RenderCache;
     struct ImageKey;
 
+    bool paintsEveryPixel() const;
     std::uint16_t paintFlags() const;
     QByteArray preparedText(std::uint16_t& flags) const;
     const QFont& drawingFont();
@@ -149,6 +158,7 @@ private:
     bool m_shadow = false;
     bool m_shadowDown = false;
     bool m_opaque = true;
+    QColor m_backdrop;
     TColor m_shadowColor = clWhite;
     TColor m_color = clWindow;
     QFont m_qfont; // m_font as Qt draws it, made when first needed
