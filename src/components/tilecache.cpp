@@ -32,40 +32,88 @@ void TileCache::draw(QPainter& painter, const QRect& area, const QRect& bounds, 
         for (int column = part.left() / TileSize; column <= part.right() / TileSize; ++column) {
             const quint64 id = tileId(row, column);
             const QRect rect = tileRect(id) & bounds;
+            const QSize pixels = rect.size() * dpr;
+            const qsizetype bytes = qsizetype(pixels.width()) * pixels.height() * 4;
             auto tile = m_tiles.find(id);
+            if (tile != m_tiles.end() && tile->validTo <= rect.right()) {
+                const qsizetype before = tile->image.sizeInBytes();
+                if (m_bytes - before + bytes <= m_limit) {
+                    renderRest(*tile, rect, dpr, render);
+                    m_bytes += tile->image.sizeInBytes() - before;
+                } else {
+                    // No room to grow it in place: it is made anew once room is made.
+                    m_bytes -= before;
+                    m_tiles.erase(tile);
+                    tile = m_tiles.end();
+                }
+            }
             if (tile == m_tiles.end()) {
-                const QSize pixels = rect.size() * dpr;
-                makeRoom(qsizetype(pixels.width()) * pixels.height() * 4, part);
+                makeRoom(bytes, part);
                 tile = m_tiles.insert(id, renderTile(rect, dpr, render));
-                m_bytes += tile->sizeInBytes();
+                m_bytes += tile->image.sizeInBytes();
             }
             const QRect piece = rect & part;
-            const QPointF source = QPointF(piece.topLeft() - rect.topLeft()) * dpr;
-            painter.drawImage(QRectF(piece), *tile, QRectF(source, QSizeF(piece.size()) * dpr));
+            const QPointF source = QPointF(piece.topLeft() - tile->rect.topLeft()) * dpr;
+            painter.drawImage(QRectF(piece), tile->image,
+                              QRectF(source, QSizeF(piece.size()) * dpr));
         }
     }
 }
 
 // One tile: what render paints, over transparency.
-QImage TileCache::renderTile(const QRect& rect, qreal dpr, const Render& render) const
+TileCache::Tile TileCache::renderTile(const QRect& rect, qreal dpr, const Render& render) const
 {
-    QImage tile(rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-    tile.setDevicePixelRatio(dpr);
-    tile.fill(Qt::transparent);
-    QPainter painter(&tile);
+    Tile tile {QImage(rect.size() * dpr, QImage::Format_ARGB32_Premultiplied), rect,
+               rect.right() + 1};
+    tile.image.setDevicePixelRatio(dpr);
+    tile.image.fill(Qt::transparent);
+    QPainter painter(&tile.image);
     painter.translate(-rect.topLeft());
     painter.setClipRect(rect);
     render(painter);
     return tile;
 }
 
+// Renders a tile's stale part from validTo on, at the size the tile now has; what lies left
+// of it is kept. A tile whose top or height changed is rendered whole.
+void TileCache::renderRest(Tile& tile, const QRect& rect, qreal dpr, const Render& render) const
+{
+    if (rect.top() != tile.rect.top() || rect.height() != tile.rect.height()
+        || rect.left() != tile.rect.left()) {
+        tile = renderTile(rect, dpr, render);
+        return;
+    }
+    if (rect.width() != tile.rect.width()) {
+        QImage resized(rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        resized.setDevicePixelRatio(dpr);
+        resized.fill(Qt::transparent);
+        QPainter copy(&resized);
+        copy.setCompositionMode(QPainter::CompositionMode_Source);
+        copy.drawImage(QPoint(), tile.image);
+        copy.end();
+        tile.image = std::move(resized);
+        tile.validTo = qMin(tile.validTo, tile.rect.right() + 1);
+        tile.rect = rect;
+    }
+    const QRect stale(tile.validTo, rect.top(), rect.right() + 1 - tile.validTo, rect.height());
+    QPainter painter(&tile.image);
+    painter.translate(-rect.topLeft());
+    painter.setClipRect(stale);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(stale, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    render(painter);
+    tile.validTo = rect.right() + 1;
+}
+
 void TileCache::dropFrom(int x)
 {
     for (auto tile = m_tiles.begin(); tile != m_tiles.end();) {
-        if (tileRect(tile.key()).left() + TileSize > x) {
-            m_bytes -= tile->sizeInBytes();
+        if (tileRect(tile.key()).left() >= x) {
+            m_bytes -= tile->image.sizeInBytes();
             tile = m_tiles.erase(tile);
         } else {
+            tile->validTo = qMin(tile->validTo, x);
             ++tile;
         }
     }
@@ -85,7 +133,7 @@ void TileCache::makeRoom(qsizetype bytes, const QRect& area)
         return;
     for (auto tile = m_tiles.begin(); tile != m_tiles.end();) {
         if (!tileRect(tile.key()).intersects(area)) {
-            m_bytes -= tile->sizeInBytes();
+            m_bytes -= tile->image.sizeInBytes();
             tile = m_tiles.erase(tile);
         } else {
             ++tile;

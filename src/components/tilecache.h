@@ -31,16 +31,25 @@ public:
     // held yet at the pixel ratio dpr (tiles of another ratio are dropped first).
     void draw(QPainter& painter, const QRect& area, const QRect& bounds, qreal dpr,
               const Render& render);
-    // Drops the tiles that reach x or beyond; the others stay as they are.
+    // Drops what the tiles show from x on: tiles that start there or beyond go, and a tile
+    // across x keeps its pixels left of it and renders only the rest when next drawn (a
+    // caption that grew at its end, a character at a time).
     void dropFrom(int x);
     void clear();
 
 private:
+    struct Tile {
+        QImage image;
+        QRect rect; // what image shows, in the label's coordinates
+        int validTo = 0; // the pixels left of this x are current
+    };
+
     static QRect tileRect(quint64 id);
-    QImage renderTile(const QRect& rect, qreal dpr, const Render& render) const;
+    Tile renderTile(const QRect& rect, qreal dpr, const Render& render) const;
+    void renderRest(Tile& tile, const QRect& rect, qreal dpr, const Render& render) const;
     void makeRoom(qsizetype bytes, const QRect& area);
 
-    QHash<quint64, QImage> m_tiles; // by row << 32 | column
+    QHash<quint64, Tile> m_tiles; // by row << 32 | column
     qsizetype m_bytes = 0;
     qsizetype m_limit;
     qreal m_dpr = 0;
