@@ -1,8 +1,9 @@
 // The shadow label's rendered caption, kept in square tiles at the pixel ratio of the device
 // painted on, so text and shadow are drawn at the device's resolution, never scaled up. A tile
-// is rendered when a part of it is first painted and then only copied; all of them together
-// stay within a byte limit, those out of the painted area going first. The cache does not know
-// what it renders: the label hands it a function that paints the caption.
+// is rendered when a part of it is first painted and then only copied (a caption that grew at
+// its end renders only what changed); all of them together stay within a byte limit, those out of
+// the painted area going first. The cache does not know what it renders: the label hands it a
+// function that paints the caption.
 #pragma once
 
 #include <QHash>
