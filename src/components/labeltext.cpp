@@ -312,8 +312,9 @@ int CaptionLayout::widthAtLeast(const QByteArray& newText, std::uint16_t layoutF
         return 0;
     if (newText == text)
         return size.width();
-    if (!m_extendable || newText.size() <= text.size()
-        || CaptionDifference(text, newText) != text.size())
+    // The same test as extend()'s, with one comparison of the bytes they share.
+    if (!m_extendable || newText.size() <= text.size() || !newText.startsWith(text)
+        || !startsCharacter(newText, text.size()))
         return 0;
     const QByteArrayView added = QByteArrayView(newText).sliced(text.size());
     if (added.contains('\r') || added.contains('\n') || added.contains('\t'))

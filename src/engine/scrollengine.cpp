@@ -83,6 +83,18 @@ void ScrollEngine::SetCaption(EngineLabel& label, const QByteArray& caption)
         measured(label);
 }
 
+// The string label grows by a character: the caption is extended where it lies rather than
+// copied, which for a long line is most of a tick's work while nothing is measured.
+void ScrollEngine::appendToStr(const QByteArray& chr)
+{
+    if (chr.isEmpty())
+        return;
+    LabelMsgStr.Caption.append(chr);
+    m_strSizePending = true;
+    if (!m_deferMeasure)
+        measured(LabelMsgStr);
+}
+
 void ScrollEngine::FitLabels()
 {
     MeasurePending();
@@ -367,7 +379,7 @@ void ScrollEngine::ScrollHorzChr()
         }
     }
     // A character that joins moves straight back to the right edge.
-    SetCaption(LabelMsgStr, LabelMsgStr.Caption + LabelMsgChr.Caption);
+    appendToStr(LabelMsgChr.Caption);
     setChrLeft(panelEdges(m_panel).right);
     // At the line's end the character label keeps its caption, out of sight.
     takeNextFlyingChr();
@@ -383,7 +395,7 @@ void ScrollEngine::ScrollVertChr()
         LabelMsgChr.SetTop(top);
         return;
     }
-    SetCaption(LabelMsgStr, LabelMsgStr.Caption + LabelMsgChr.Caption);
+    appendToStr(LabelMsgChr.Caption);
     // The next character rises where it will join.
     LabelMsgChr.SetTop(panelEdges(m_panel).bottom);
     placeChrAtStrRight();
@@ -409,10 +421,10 @@ void ScrollEngine::ShowChrByChr()
     // Spaces are revealed together with the character after them. The loop ends at the
     // line's end, where ReadNextChr gives an empty character.
     QByteArray chr = ReadNextChr();
-    SetCaption(LabelMsgStr, LabelMsgStr.Caption + chr);
+    appendToStr(chr);
     while (isSpace(chr)) {
         chr = ReadNextChr();
-        SetCaption(LabelMsgStr, LabelMsgStr.Caption + chr);
+        appendToStr(chr);
     }
     // A line changed while it is shown may run out before ChrCount, or pass it.
     if (ChrShown >= ChrCount || chr.isEmpty())

@@ -146,6 +146,7 @@ private:
     bool& sizePending(const EngineLabel& label);
     EngineLabel& measured(EngineLabel& label);
     bool strRightBefore(int x);
+    void appendToStr(const QByteArray& chr);
     void setChrLeft(int left);
     void placeChrAtStrRight();
     int messageCount() const;
