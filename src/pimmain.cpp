@@ -21,6 +21,7 @@
 #include "widgets/messagebox.h"
 #include "widgets/panel.h"
 #include "widgets/placement.h"
+#include "widgets/sightwatch.h"
 #include "widgets/speedbutton.h"
 #include "widgets/ttimer.h"
 
@@ -81,6 +82,9 @@ TFormPimMain::~TFormPimMain()
     // Before the controls that it watches go.
     delete Pointer;
     Pointer = nullptr;
+    // Before the engine goes: a minimised window hidden on its way out counts as seen again.
+    delete Sight;
+    Sight = nullptr;
     // The window is destroyed for good: its placement is kept while every control still exists.
     if (!m_destroyed)
         FormDestroy(this);

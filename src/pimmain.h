@@ -190,8 +190,10 @@ private:
     void MakePopupMenu();
     void ConnectPopupMenu();
     // The size a label takes for a caption: the caption is given to the label that shows it,
-    // which lays it out once for both the measure and the drawing.
+    // which lays it out once for both the measure and the drawing (unseen, it only measures).
     QSize MeasureCaption(EngineLabelId label, const QByteArray& caption);
+    // A width the caption takes at least, from what the label measured before.
+    int CaptionWidthAtLeast(EngineLabelId label, const QByteArray& caption) const;
     // The character label takes the string label's looks: font, shadow and transparency.
     void MatchCharLabel();
     void SetSpeedHints();

@@ -123,8 +123,16 @@ void TFormPimMain::SetMessageList(std::unique_ptr<MessageList> list)
 QSize TFormPimMain::MeasureCaption(EngineLabelId label, const QByteArray& caption)
 {
     THSLabel* const shown = label == EngineLabelId::Str ? LabelMsgStr : LabelMsgChr;
+    // Unseen, the label only measures: it takes the caption (and its size) when seen again.
+    if (Sight && !Sight->Seen())
+        return shown->CaptionSize(caption);
     shown->SetCaption(caption);
     return shown->size();
+}
+
+int TFormPimMain::CaptionWidthAtLeast(EngineLabelId label, const QByteArray& caption) const
+{
+    return (label == EngineLabelId::Str ? LabelMsgStr : LabelMsgChr)->CaptionWidthAtLeast(caption);
 }
 
 void TFormPimMain::ShowEngineLabels(bool mayShift)
@@ -132,6 +140,7 @@ void TFormPimMain::ShowEngineLabels(bool mayShift)
     // Nobody would see it: the engine has moved on, and the labels follow once seen again.
     if (Sight && !Sight->Seen())
         return;
+    Engine.MeasurePending();
     showLabel(Engine.LabelMsgStr, LabelMsgStr, PanelMsg, mayShift);
     showLabel(Engine.LabelMsgChr, LabelMsgChr, PanelMsg, mayShift);
     if (LabelMsgChr->isHidden() == Engine.LabelMsgChr.Visible)
@@ -143,6 +152,8 @@ void TFormPimMain::MMTimerScrMsgTimer(QObject* Sender, std::int32_t dwTickCount)
     Q_UNUSED(Sender);
     Q_UNUSED(dwTickCount);
     Engine.SetPanel(PanelMsg->geometry());
+    // Sizes that nobody would see wait until a step needs them or the window is seen again.
+    Engine.SetMeasureDeferred(Sight && !Sight->Seen());
     const TickScope tick;
     if (!Engine.Tick())
         return;
@@ -182,6 +193,8 @@ void TFormPimMain::ResetScroll(bool ReloadStep)
         MMTimerScrMsg->SetEnabled(0);
     }
     Engine.RandomArmed = false;
+    // What waits for a measure is measured in the font it was set in.
+    Engine.MeasurePending();
 
     {
         TFont font(ScreenPixelsPerInch());

@@ -75,6 +75,9 @@ TFormPimMain::TFormPimMain(QWidget* parent)
           return MeasureCaption(label, caption);
       })
 {
+    Engine.SetWidthAtLeast([this](EngineLabelId label, const QByteArray& caption) {
+        return CaptionWidthAtLeast(label, caption);
+    });
     MakeClientArea();
     MakeButtonBar();
     MakeMessagePanel();

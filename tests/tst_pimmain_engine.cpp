@@ -5,6 +5,7 @@
 #include "text/sjis.h"
 
 #include <QAction>
+#include <QTextCursor>
 #include <functional>
 
 using namespace PimMainTesting;
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void shortenedLineEnds_data();
     void shortenedLineEnds();
     void grownLineEnds();
+    void editInPlaceShowsAtOnce_data();
+    void editInPlaceShowsAtOnce();
     void resetGivesLettering_data();
     void resetGivesLettering();
     void resetRestoresStep_data();
@@ -505,6 +508,37 @@ void TstPimMainEngine::grownLineEnds()
     QCOMPARE(FormPimMain->LabelMsgStr->Caption(), QByteArray("A    B"));
     QCOMPARE(FormPimMain->Engine.ChrCount, 3);
     QCOMPARE(FormPimMain->Engine.DelayCount, 0);
+}
+
+void TstPimMainEngine::editInPlaceShowsAtOnce_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode : {1, 2, 4})
+        QTest::addRow("mode %d", mode) << mode;
+}
+
+// Typing in the editor while a character mode builds the line shows from the next character on.
+void TstPimMainEngine::editInPlaceShowsAtOnce()
+{
+    QFETCH(int, mode);
+    setMessageLines({"ABCD"});
+    startInMode(mode);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    for (int n = 0; n < 1000 && str->Caption().isEmpty(); ++n)
+        tick();
+    QCOMPARE(str->Caption(), QByteArray("A"));
+
+    QTextCursor cursor(FormPimSet->MemoMsg->document());
+    cursor.setPosition(1);
+    cursor.insertText(QStringLiteral("x"));
+    for (int n = 0; n < 1000 && str->Caption().size() < 2; ++n)
+        tick();
+    // The flying modes had taken the B on its way already; the next one is read anew.
+    const bool flying = mode == 1 || mode == 4;
+    QCOMPARE(str->Caption(), flying ? QByteArray("AB") : QByteArray("Ax"));
+    for (int n = 0; n < 1000 && str->Caption().size() < 3; ++n)
+        tick();
+    QCOMPARE(str->Caption(), flying ? QByteArray("ABB") : QByteArray("AxB"));
 }
 
 void TstPimMainEngine::resetGivesLettering_data()

@@ -3,6 +3,8 @@
 // paints once. (A panel without area needs no gate: the engine stands still there.)
 #include "pimmain_fixture.h"
 
+#include <QBackingStore>
+#include <QImage>
 #include <QPaintEvent>
 
 using namespace PimMainTesting;
@@ -31,6 +33,31 @@ void flushUpdates()
         QCoreApplication::processEvents();
 }
 
+QRect panelInWindow()
+{
+    const TPanel* panel = FormPimMain->PanelMsg;
+    return {panel->mapTo(FormPimMain, QPoint()), panel->size()};
+}
+
+// What the window shows of the panel now, once the pending paints are done.
+QImage shownPanel()
+{
+    flushUpdates();
+    const auto* store = dynamic_cast<QImage*>(FormPimMain->backingStore()->paintDevice());
+    if (!store)
+        return {};
+    const QRect area = panelInWindow();
+    const qreal dpr = store->devicePixelRatio();
+    return store->copy(QRect(area.topLeft() * dpr, area.size() * dpr))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The same area painted anew, every widget on it.
+QImage repaintedPanel()
+{
+    return FormPimMain->grab(panelInWindow()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 class TstPimMainSight : public QObject {
@@ -46,18 +73,22 @@ private Q_SLOTS:
 void TstPimMainSight::unseenTicksPaintNothing_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("mode 0") << 0;
-    QTest::newRow("mode 1") << 1;
-    QTest::newRow("mode 2") << 2;
-    QTest::newRow("mode 3") << 3;
-    QTest::newRow("mode 4") << 4;
+    QTest::addColumn<QByteArray>("line");
+    // Long enough that no line ends during the ticks, so every tick moves something; the long
+    // line runs far beyond the panel, the short one ends in it.
+    const QByteArray longLine = QByteArray("Hello, ticker ").repeated(20);
+    const QByteArray shortLine = "Hi, " + QByteArray(60, 'i');
+    for (int mode = 0; mode <= 4; ++mode) {
+        QTest::addRow("mode %d", mode) << mode << longLine;
+        QTest::addRow("mode %d, short line", mode) << mode << shortLine;
+    }
 }
 
 void TstPimMainSight::unseenTicksPaintNothing()
 {
     QFETCH(int, mode);
-    // Long enough that no line ends during the ticks, so every tick moves something.
-    setMessageLines({QByteArray("Hello, ticker ").repeated(20)});
+    QFETCH(QByteArray, line);
+    setMessageLines({line});
     FormPimMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(FormPimMain));
     startInMode(mode);
@@ -104,19 +135,23 @@ void TstPimMainSight::unseenTicksPaintNothing()
     QCOMPARE(str->Caption(), FormPimMain->Engine.LabelMsgStr.Caption);
     QCOMPARE(chr->geometry(), FormPimMain->Engine.LabelMsgChr.Rect);
     QCOMPARE(chr->isVisible(), FormPimMain->Engine.LabelMsgChr.Visible);
+    // The one paint shows what painting the panel anew shows.
+    const QImage restored = shownPanel();
+    QVERIFY(!restored.isNull());
+    QVERIFY(restored == repaintedPanel());
 
-    // And it goes on painting as it ticks: a label that only moves takes its pixels along, so
-    // the panel may be the one that paints what the move uncovered, and a character revealed
-    // beyond the panel's edge (mode 2) paints nothing until the line changes.
+    // And it goes on painting as it ticks: what the tick changes in view, and only that. A
+    // label that only moves takes its pixels along, so the panel may be the one that paints
+    // what the move uncovered.
     const auto painted = [&] {
         return strPaints->count + chrPaints->count + panelPaints->count;
     };
-    const int afterRestore = painted();
-    for (int n = 0; n < 400 && painted() == afterRestore; ++n) {
-        tick();
-        flushUpdates();
-    }
-    QVERIFY(painted() > afterRestore);
+    const int paintsBefore = painted();
+    tick();
+    const QImage next = shownPanel();
+    QVERIFY(next == repaintedPanel());
+    if (next != restored)
+        QVERIFY(painted() > paintsBefore);
 }
 
 QTEST_MAIN(TstPimMainSight)

@@ -264,11 +264,30 @@ void TtesLabel::FitToCaption()
         return;
     // With word wrap the current width is the width within which the lines are broken.
     QRect measured(0, 0, width(), height());
-    RenderCaption(measured, DT_EXPANDTABS | DT_CALCRECT | (m_wordWrap ? DT_WORDBREAK : 0));
+    RenderCaption(measured, measureFlags());
     int left = Left();
     if (m_alignment == taRightJustify)
         left += width() - measured.width();
     SetBounds(left, Top(), measured.width(), measured.height());
+}
+
+QSize TtesLabel::CaptionSize(const QByteArray& caption)
+{
+    if (!m_autoSize)
+        return size();
+    std::uint16_t flags = measureFlags();
+    return captionLayout(preparedText(caption, flags), flags, width()).size;
+}
+
+int TtesLabel::CaptionWidthAtLeast(const QByteArray& caption) const
+{
+    if (!m_autoSize)
+        return width();
+    std::uint16_t flags = measureFlags();
+    const QByteArray text = preparedText(caption, flags);
+    const std::uint16_t layoutFlags = flags & (DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    return m_cache->layout.widthAtLeast(text, layoutFlags,
+                                        (flags & DT_WORDBREAK) ? qMax(width(), 0) : -1);
 }
 
 bool TtesLabel::DialogChar(QChar key)
@@ -315,10 +334,14 @@ std::uint16_t TtesLabel::paintFlags() const
     return DT_EXPANDTABS | (m_wordWrap ? DT_WORDBREAK : 0) | alignmentFlags[m_alignment % 3];
 }
 
-// The text that RenderCaption draws or measures, and its final flags.
-QByteArray TtesLabel::preparedText(std::uint16_t& flags) const
+std::uint16_t TtesLabel::measureFlags() const
 {
-    QByteArray text = GetShownText();
+    return DT_EXPANDTABS | DT_CALCRECT | (m_wordWrap ? DT_WORDBREAK : 0);
+}
+
+// The text that RenderCaption draws or measures, and its final flags.
+QByteArray TtesLabel::preparedText(QByteArray text, std::uint16_t& flags) const
+{
     // An empty label measures one space; "&" alone would underline nothing and measure
     // nothing, so it becomes an underlined space.
     if (((flags & DT_CALCRECT) && text.isEmpty()) || (m_showAccelChar && text == "&"))

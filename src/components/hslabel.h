@@ -115,6 +115,13 @@ public:
     // Draws into painter (or, with DT_CALCRECT, measures and changes rect to the text's size).
     void RenderCaption(QRect& rect, std::uint16_t flags, QPainter* painter = nullptr);
     void FitToCaption();
+    // The size FitToCaption gives this label for caption, measured without taking the caption
+    // on: nothing is resized or repainted. The layout made for it is kept, so that taking the
+    // caption afterwards measures nothing again.
+    QSize CaptionSize(const QByteArray& caption);
+    // A width that FitToCaption gives at least for caption, found without measuring (0 when it
+    // cannot tell): that of the part of the last measured caption that caption begins with.
+    int CaptionWidthAtLeast(const QByteArray& caption) const;
     // The accelerator: true when the key was the caption's accelerator and the focus moved.
     bool DialogChar(QChar key);
 
@@ -132,7 +139,12 @@ private:
 
     bool paintsEveryPixel() const;
     std::uint16_t paintFlags() const;
-    QByteArray preparedText(std::uint16_t& flags) const;
+    QByteArray preparedText(std::uint16_t& flags) const
+    {
+        return preparedText(GetShownText(), flags);
+    }
+    QByteArray preparedText(QByteArray text, std::uint16_t& flags) const;
+    std::uint16_t measureFlags() const;
     const QFont& drawingFont();
     const CaptionLayout& captionLayout(const QByteArray& text, std::uint16_t flags, int width);
     const CaptionLayout& paintLayout();

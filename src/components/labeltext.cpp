@@ -305,6 +305,27 @@ void CaptionLayout::appendLineText(const QByteArray& added)
     }
 }
 
+int CaptionLayout::widthAtLeast(const QByteArray& newText, std::uint16_t layoutFlags,
+                                int width) const
+{
+    if (!valid || flags != layoutFlags || wrapWidth != width)
+        return 0;
+    if (newText == text)
+        return size.width();
+    // The same test as extend()'s, with one comparison of the bytes they share.
+    if (!m_extendable || newText.size() <= text.size() || !newText.startsWith(text)
+        || !startsCharacter(newText, text.size()))
+        return 0;
+    const QByteArrayView added = QByteArrayView(newText).sliced(text.size());
+    if (added.contains('\r') || added.contains('\n') || added.contains('\t'))
+        return 0;
+    // extend() keeps these chunks as they are and adds pieces of no negative width after them.
+    const qsizetype whole = m_lineText.size() / ChunkChars;
+    if (whole == 0)
+        return 0;
+    return qCeil(pieceEnd(lines.front().pieces.at(std::size_t(whole) - 1)));
+}
+
 bool CaptionLayout::extend(const QByteArray& newText, const QFont& font)
 {
     if (!valid || !m_extendable || newText.size() <= text.size()

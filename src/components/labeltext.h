@@ -77,6 +77,10 @@ public:
     // Lays out newText, this layout's text with more characters at its end, shaping only the
     // last chunk again; false when it must be built afresh instead.
     bool extend(const QByteArray& newText, const QFont& font);
+    // A width that newText, this layout's text with more characters at its end, takes at
+    // least, found without shaping anything: that of the chunks it keeps whole. 0 when the
+    // layout cannot tell (another text, wrapped or tabbed lines, other options).
+    int widthAtLeast(const QByteArray& newText, std::uint16_t layoutFlags, int width) const;
     // Forgets the shaped chunks, as for another font.
     void dropChunks() { m_chunks.clear(); }
 

@@ -4,7 +4,19 @@
 
 #include <QThread>
 
-DocumentMessageList::DocumentMessageList(QTextDocument* document) : m_document(document) { }
+DocumentMessageList::DocumentMessageList(QTextDocument* document) : m_document(document)
+{
+    // Any edit, in place or of the whole text, forgets the kept line.
+    if (document) {
+        m_changed = QObject::connect(document, &QTextDocument::contentsChanged, document,
+                                     [this] { m_keptIndex = -1; });
+    }
+}
+
+DocumentMessageList::~DocumentMessageList()
+{
+    QObject::disconnect(m_changed);
+}
 
 int DocumentMessageList::MessageCount() const
 {
@@ -19,5 +31,9 @@ QByteArray DocumentMessageList::MessageLine(int index) const
     if (!m_document)
         return {};
     Q_ASSERT(QThread::currentThread() == m_document->thread());
-    return messageLine(*m_document, index);
+    if (index != m_keptIndex) {
+        m_keptLine = messageLine(*m_document, index);
+        m_keptIndex = index;
+    }
+    return m_keptLine;
 }

@@ -78,14 +78,93 @@ void ScrollEngine::SetCaption(EngineLabel& label, const QByteArray& caption)
     if (caption == label.Caption)
         return;
     label.Caption = caption;
-    label.Rect.setSize(
-        m_measure(&label == &LabelMsgStr ? EngineLabelId::Str : EngineLabelId::Chr, label.Caption));
+    sizePending(label) = true;
+    if (!m_deferMeasure)
+        measured(label);
+}
+
+// The string label grows by a character: the caption is extended where it lies rather than
+// copied, which for a long line is most of a tick's work while nothing is measured.
+void ScrollEngine::appendToStr(const QByteArray& chr)
+{
+    if (chr.isEmpty())
+        return;
+    LabelMsgStr.Caption.append(chr);
+    m_strSizePending = true;
+    if (!m_deferMeasure)
+        measured(LabelMsgStr);
 }
 
 void ScrollEngine::FitLabels()
 {
+    MeasurePending();
     LabelMsgStr.Rect.setSize(m_measure(EngineLabelId::Str, LabelMsgStr.Caption));
     LabelMsgChr.Rect.setSize(m_measure(EngineLabelId::Chr, LabelMsgChr.Caption));
+}
+
+void ScrollEngine::SetMeasureDeferred(bool deferred)
+{
+    m_deferMeasure = deferred;
+    if (!deferred)
+        MeasurePending();
+}
+
+void ScrollEngine::MeasurePending()
+{
+    if (m_chrAtStrRight.waiting) {
+        m_chrAtStrRight.waiting = false;
+        const int width = m_chrAtStrRight.caption == LabelMsgStr.Caption
+            ? measured(LabelMsgStr).Width()
+            : m_measure(EngineLabelId::Str, m_chrAtStrRight.caption).width();
+        LabelMsgChr.SetLeft(m_chrAtStrRight.left + width);
+        m_chrAtStrRight.caption.clear();
+    }
+    measured(LabelMsgStr);
+    measured(LabelMsgChr);
+}
+
+bool& ScrollEngine::sizePending(const EngineLabel& label)
+{
+    return &label == &LabelMsgStr ? m_strSizePending : m_chrSizePending;
+}
+
+// The label with its size measured for its caption.
+EngineLabel& ScrollEngine::measured(EngineLabel& label)
+{
+    bool& pending = sizePending(label);
+    if (pending) {
+        pending = false;
+        label.Rect.setSize(m_measure(
+            &label == &LabelMsgStr ? EngineLabelId::Str : EngineLabelId::Chr, label.Caption));
+    }
+    return label;
+}
+
+// Whether the string's right edge lies left of x. A width that the caption takes at least
+// often tells without a measure: a long line's end is far beyond the panel.
+bool ScrollEngine::strRightBefore(int x)
+{
+    if (m_strSizePending && m_widthAtLeast
+        && LabelMsgStr.Left() + m_widthAtLeast(EngineLabelId::Str, LabelMsgStr.Caption) >= x)
+        return false;
+    return measured(LabelMsgStr).Right() < x;
+}
+
+void ScrollEngine::setChrLeft(int left)
+{
+    m_chrAtStrRight.waiting = false;
+    m_chrAtStrRight.caption.clear();
+    LabelMsgChr.SetLeft(left);
+}
+
+// The flying character of mode 4 starts where the line ends; deferred, once it is measured.
+void ScrollEngine::placeChrAtStrRight()
+{
+    if (!m_strSizePending) {
+        setChrLeft(LabelMsgStr.Right());
+        return;
+    }
+    m_chrAtStrRight = {true, LabelMsgStr.Left(), LabelMsgStr.Caption};
 }
 
 bool ScrollEngine::Tick()
@@ -199,10 +278,10 @@ void ScrollEngine::SetupScrMode()
         SetCaption(LabelMsgStr, {});
         if (ScrMode == 1) {
             LabelMsgChr.SetTop(LabelMsgStr.Top());
-            LabelMsgChr.SetLeft(panel.right);
+            setChrLeft(panel.right);
         } else {
             LabelMsgChr.SetTop(panel.bottom);
-            LabelMsgChr.SetLeft(LabelMsgStr.Left());
+            setChrLeft(LabelMsgStr.Left());
         }
         LineIndex = 0;
         BytePos = 1;
@@ -210,7 +289,7 @@ void ScrollEngine::SetupScrMode()
         SetCaption(LabelMsgChr, ReadNextChr());
         if (isSpace(LabelMsgChr.Caption)) {
             if (ScrMode == 1)
-                LabelMsgChr.SetLeft(panel.left);
+                setChrLeft(panel.left);
             else
                 LabelMsgChr.SetTop(panel.top);
         }
@@ -234,13 +313,14 @@ void ScrollEngine::SetupScrMode()
 void ScrollEngine::ScrollHorzStr()
 {
     const PanelEdges panel = panelEdges(m_panel);
+    measured(LabelMsgStr);
     if (LabelMsgStr.Caption.isEmpty()) {
         // An empty caption measures one space; an empty line must pass in one tick.
         LabelMsgStr.SetLeft(panel.left);
         LabelMsgStr.SetWidth(0);
     }
     LabelMsgStr.SetLeft(LabelMsgStr.Left() - ScrStep);
-    if (LabelMsgStr.Right() < panel.left && !RandomPassEnd(false)) {
+    if (strRightBefore(panel.left) && !RandomPassEnd(false)) {
         LabelMsgStr.SetLeft(panel.right);
         SetCaption(LabelMsgStr, ReadNextLine());
     }
@@ -249,6 +329,7 @@ void ScrollEngine::ScrollHorzStr()
 void ScrollEngine::ScrollVertStr()
 {
     const PanelEdges panel = panelEdges(m_panel);
+    measured(LabelMsgStr);
     if (LabelMsgStr.Caption.isEmpty()) {
         LabelMsgStr.SetTop(panel.top);
         LabelMsgStr.SetHeight(0);
@@ -278,7 +359,7 @@ bool ScrollEngine::startNextLine()
     if (ScrMode == 1) {
         SetCaption(LabelMsgChr, ReadNextChr());
     } else if (ScrMode == 4) {
-        LabelMsgChr.SetLeft(LabelMsgStr.Left());
+        setChrLeft(LabelMsgStr.Left());
         SetCaption(LabelMsgChr, ReadNextChr());
     }
     return true;
@@ -288,15 +369,18 @@ void ScrollEngine::ScrollHorzChr()
 {
     if (!startNextLine())
         return;
-    // A character that joins moves straight back to the right edge.
-    int left = isSpaceOrEmpty(LabelMsgChr.Caption) ? LabelMsgStr.Right() : LabelMsgChr.Left();
-    left -= ScrStep;
-    if (LabelMsgStr.Right() < left) {
-        LabelMsgChr.SetLeft(left);
-        return;
+    // A space starts at the string's end, so with a step forward it joins in the same tick.
+    const bool atStrEnd = isSpaceOrEmpty(LabelMsgChr.Caption);
+    if (!atStrEnd || ScrStep < 0) {
+        const int left = (atStrEnd ? measured(LabelMsgStr).Right() : LabelMsgChr.Left()) - ScrStep;
+        if (strRightBefore(left)) {
+            setChrLeft(left);
+            return;
+        }
     }
-    SetCaption(LabelMsgStr, LabelMsgStr.Caption + LabelMsgChr.Caption);
-    LabelMsgChr.SetLeft(panelEdges(m_panel).right);
+    // A character that joins moves straight back to the right edge.
+    appendToStr(LabelMsgChr.Caption);
+    setChrLeft(panelEdges(m_panel).right);
     // At the line's end the character label keeps its caption, out of sight.
     takeNextFlyingChr();
 }
@@ -311,9 +395,10 @@ void ScrollEngine::ScrollVertChr()
         LabelMsgChr.SetTop(top);
         return;
     }
-    SetCaption(LabelMsgStr, LabelMsgStr.Caption + LabelMsgChr.Caption);
+    appendToStr(LabelMsgChr.Caption);
     // The next character rises where it will join.
-    LabelMsgChr.Rect.moveTo(LabelMsgStr.Right(), panelEdges(m_panel).bottom);
+    LabelMsgChr.SetTop(panelEdges(m_panel).bottom);
+    placeChrAtStrRight();
     takeNextFlyingChr();
 }
 
@@ -336,10 +421,10 @@ void ScrollEngine::ShowChrByChr()
     // Spaces are revealed together with the character after them. The loop ends at the
     // line's end, where ReadNextChr gives an empty character.
     QByteArray chr = ReadNextChr();
-    SetCaption(LabelMsgStr, LabelMsgStr.Caption + chr);
+    appendToStr(chr);
     while (isSpace(chr)) {
         chr = ReadNextChr();
-        SetCaption(LabelMsgStr, LabelMsgStr.Caption + chr);
+        appendToStr(chr);
     }
     // A line changed while it is shown may run out before ChrCount, or pass it.
     if (ChrShown >= ChrCount || chr.isEmpty())

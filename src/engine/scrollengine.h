@@ -4,6 +4,11 @@
 // them tick by tick in one of five modes, reading lines from a MessageList and sizing a caption
 // through the measuring function it is given. It also counts the pause between lines.
 //
+// While nobody sees the labels, their sizes may wait (SetMeasureDeferred): a caption is then
+// measured only when a step needs its size, and a lower bound of its width, when one is given,
+// often decides that step without a measure; the positions come out as if every size had been
+// measured at once, and MeasurePending brings the sizes up to date for showing them.
+//
 // It switches no timer and touches no widget: what only the window can do (stop the scroll
 // timer for a pause, restart the display in a newly drawn mode) it asks of its ScrollHost, at
 // the point of the tick where it happens. The window copies the labels onto its widgets.
@@ -64,8 +69,11 @@ class ScrollEngine {
 public:
     // The size a label takes for a caption, its own font being the window's business.
     using Measure = std::function<QSize(EngineLabelId, const QByteArray&)>;
+    // A width that the caption takes at least, found without measuring it (0 when unknown).
+    using WidthAtLeast = std::function<int(EngineLabelId, const QByteArray&)>;
 
     ScrollEngine(ScrollHost& host, Measure measure);
+    void SetWidthAtLeast(WidthAtLeast widthAtLeast) { m_widthAtLeast = std::move(widthAtLeast); }
 
     void SetMessageList(const MessageList* list);
     const MessageList* Messages() const { return m_list; }
@@ -127,7 +135,20 @@ public:
     void FitLabels();
     void SetCaption(EngineLabel& label, const QByteArray& caption);
 
+    // Deferred, a caption's size is measured when a step needs it; until MeasurePending the
+    // labels' sizes (and the place of a character that rises where the line ends) may be old.
+    // Switched off, what waits is measured at once.
+    void SetMeasureDeferred(bool deferred);
+    bool MeasureDeferred() const { return m_deferMeasure; }
+    void MeasurePending();
+
 private:
+    bool& sizePending(const EngineLabel& label);
+    EngineLabel& measured(EngineLabel& label);
+    bool strRightBefore(int x);
+    void appendToStr(const QByteArray& chr);
+    void setChrLeft(int left);
+    void placeChrAtStrRight();
     int messageCount() const;
     QByteArray messageLine(int index) const;
     bool startNextLine();
@@ -135,6 +156,18 @@ private:
 
     ScrollHost& m_host;
     Measure m_measure;
+    WidthAtLeast m_widthAtLeast;
+    bool m_deferMeasure = false;
+    bool m_strSizePending = false;
+    bool m_chrSizePending = false;
+    // Deferred, a character that rises where the line ends waits for the line's width: it
+    // stands at left + the width of caption, the line as it was when the character took off.
+    struct PendingLeft {
+        bool waiting = false;
+        int left = 0;
+        QByteArray caption;
+    };
+    PendingLeft m_chrAtStrRight;
     const MessageList* m_list = nullptr;
     QRect m_panel;
     bool m_lineTaken = false;

@@ -138,6 +138,8 @@ private Q_SLOTS:
     void drawsAtDevicePixelRatio();
     void tileCacheWithinLimit_data();
     void tileCacheWithinLimit();
+    void captionSizeWithoutTakingIt_data();
+    void captionSizeWithoutTakingIt();
 };
 
 void TestHSLabel::constructorDefaults()
@@ -899,6 +901,54 @@ void TestHSLabel::tileCacheWithinLimit()
     }
     // The bound was reached, so the tiles of the line that has gone by were let go.
     QVERIFY(most > TtesLabel::TileCacheLimit / 2);
+}
+
+void TestHSLabel::captionSizeWithoutTakingIt_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("known"); // the width of the whole chunks of before is a lower bound
+    const QByteArray line = "Pimmsg " + sjis("メッセージの表示 ") + "scrolls along, and on";
+    QTest::newRow("empty") << QByteArray("AB") << QByteArray() << false;
+    QTest::newRow("ampersand alone") << QByteArray("A") << QByteArray("&") << false;
+    QTest::newRow("the same") << line << line << true;
+    QTest::newRow("grown by a character") << line << line + "x" << true;
+    QTest::newRow("grown by a double-byte character") << line << line + sjis("字") << true;
+    QTest::newRow("grown from a short one") << QByteArray("Pim") << line << false;
+    QTest::newRow("grown after an ampersand") << line + "&" << line + "&a" << true;
+    QTest::newRow("grown by a tab") << line << line + "\tx" << false;
+    QTest::newRow("grown by a line") << line << line + "\r\nx" << false;
+    QTest::newRow("another text") << line << "Q" + line << false;
+    QTest::newRow("shortened") << line + "xyz" << line << false;
+}
+
+// The size that a caption would give the label, measured without giving it: the label keeps
+// its caption, size and place, and taking the caption afterwards gives that size. The width it
+// takes at least, known from what was measured before, is never above the real one.
+void TestHSLabel::captionSizeWithoutTakingIt()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, known);
+    Stage stage;
+    THSLabel& label = *stage.label;
+    label.SetFont(gothic());
+    label.SetCaption(before);
+    const QRect geometry = label.geometry();
+
+    const int atLeast = label.CaptionWidthAtLeast(after);
+    const QSize measured = label.CaptionSize(after);
+    QCOMPARE(label.Caption(), before);
+    QCOMPARE(label.geometry(), geometry);
+    QVERIFY2(atLeast <= measured.width(), qPrintable(QString::number(atLeast)));
+    QCOMPARE(atLeast > 0, known);
+
+    label.SetCaption(after);
+    QCOMPARE(label.size(), measured);
+    THSLabel fresh;
+    fresh.SetFont(gothic());
+    fresh.SetCaption(after);
+    QCOMPARE(fresh.size(), measured);
 }
 
 QTEST_MAIN(TestHSLabel)

@@ -137,6 +137,8 @@ private Q_SLOTS:
     void pauseBetweenLines();
     void hugePauseSaturates();
     void noListReadsEmpty();
+    void deferredMeasureKeepsEveryPlace_data();
+    void deferredMeasureKeepsEveryPlace();
 };
 
 void TstScrollEngine::stringModeOneLine_data()
@@ -690,6 +692,95 @@ void TstScrollEngine::noListReadsEmpty()
     tick();
     QCOMPARE(e.LabelMsgStr.Caption, QByteArray());
     QCOMPARE(e.DelayCount, 0);
+}
+
+void TstScrollEngine::deferredMeasureKeepsEveryPlace_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<bool>("withBound");
+    // The long line runs far beyond the panel's right edge (202); a space after a character.
+    const QList<QByteArray> shortLines {"Ab C", "", "x y"};
+    const QList<QByteArray> longLines {QByteArray("Hello, ticker ").repeated(4), "z"};
+    for (int mode = 0; mode <= 4; ++mode) {
+        for (bool bound : {false, true}) {
+            const char* with = bound ? "with a lower bound" : "without one";
+            QTest::addRow("mode %d, short lines, %s", mode, with) << mode << shortLines << bound;
+            QTest::addRow("mode %d, long line, %s", mode, with) << mode << longLines << bound;
+        }
+    }
+}
+
+// An engine whose sizes wait computes every place, caption and size that one measuring at
+// once computes: compared tick by tick, its sizes brought up to date every few ticks, through
+// line changes and a random switch. The modes that do not need the line's width measure
+// nothing in their ticks, nor does mode 1 once the line reaches beyond the panel.
+void TstScrollEngine::deferredMeasureKeepsEveryPlace()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(bool, withBound);
+    ScrollEngine& eager = start(mode, lines);
+
+    FakeHost deferredHost;
+    int measures = 0;
+    QByteArray lastMeasured;
+    ScrollEngine deferred(deferredHost, [&](EngineLabelId label, const QByteArray& caption) {
+        ++measures;
+        if (label == EngineLabelId::Str)
+            lastMeasured = caption;
+        return fixedWidth(label, caption);
+    });
+    // Like a label's: the whole blocks of four bytes of what it measured last.
+    if (withBound) {
+        deferred.SetWidthAtLeast([&](EngineLabelId label, const QByteArray& caption) {
+            if (label != EngineLabelId::Str || !caption.startsWith(lastMeasured))
+                return 0;
+            return 10 * int(lastMeasured.size() / 4 * 4);
+        });
+    }
+    deferredHost.engine = &deferred;
+    deferred.SetMessageList(&m_list);
+    deferred.SetPanel(panelRect);
+    deferred.ScrMode = mode;
+    deferred.ScrStep = 8;
+    FakeHost::reset(deferred, 0);
+    deferred.SetMeasureDeferred(true);
+
+    int measuresBeyondPanel = 0;
+    for (int n = 1; n <= 400; ++n) {
+        const QByteArray at = "tick " + QByteArray::number(n);
+        // Halfway, both switch to random mode and draw the same mode.
+        if (n == 200)
+            eager.RandomMode = deferred.RandomMode = true;
+        const bool beyondPanel = eager.LabelMsgStr.Right() > panelRect.right() + 1;
+        const int before = measures;
+        ScrollEngine::SeedRandom(std::uint32_t(n));
+        eager.Tick();
+        ScrollEngine::SeedRandom(std::uint32_t(n));
+        deferred.Tick();
+        if (beyondPanel)
+            measuresBeyondPanel += measures - before;
+        if (mode == 2 || mode == 4)
+            QVERIFY2(measures == before || n >= 200, at);
+        QVERIFY2(deferred.ScrMode == eager.ScrMode, at);
+        QVERIFY2(deferred.LabelMsgStr.Caption == eager.LabelMsgStr.Caption, at);
+        QVERIFY2(deferred.LabelMsgChr.Caption == eager.LabelMsgChr.Caption, at);
+        QVERIFY2(deferred.LabelMsgStr.Rect.topLeft() == eager.LabelMsgStr.Rect.topLeft(), at);
+        QVERIFY2(deferred.LabelMsgChr.Top() == eager.LabelMsgChr.Top(), at);
+        QVERIFY2(deferred.ChrShown == eager.ChrShown && deferred.DelayCount == eager.DelayCount,
+                 at);
+        if (n % 7 == 0 || n % 11 == 0) {
+            deferred.MeasurePending();
+            QVERIFY2(deferred.LabelMsgStr.Rect == eager.LabelMsgStr.Rect, at);
+            QVERIFY2(deferred.LabelMsgChr.Rect == eager.LabelMsgChr.Rect, at);
+        }
+    }
+    if (mode == 1 && withBound && lines.size() == 2)
+        QCOMPARE(measuresBeyondPanel, 0);
+    deferred.SetMeasureDeferred(false);
+    QCOMPARE(deferred.LabelMsgStr.Rect, eager.LabelMsgStr.Rect);
+    QCOMPARE(deferred.LabelMsgChr.Rect, eager.LabelMsgChr.Rect);
 }
 
 QTEST_GUILESS_MAIN(TstScrollEngine)
