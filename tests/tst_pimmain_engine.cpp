@@ -470,17 +470,28 @@ void TstPimMainEngine::shortenedLineEnds_data()
     QTest::newRow("mode 2, list emptied") << 2 << QList<QByteArray> {};
 }
 
+namespace {
+
+// A character mode started on "ABCD" and ticked until its first character shows.
+THSLabel* startBuildingLine(int mode)
+{
+    setMessageLines({"ABCD"});
+    startInMode(mode);
+    THSLabel* str = FormPimMain->LabelMsgStr;
+    for (int n = 0; n < 1000 && str->Caption().isEmpty(); ++n)
+        tick();
+    return str;
+}
+
+} // namespace
+
 // A line shortened while it is being built runs out of characters before ChrCount; it must
 // still end, and the display goes on with the next line.
 void TstPimMainEngine::shortenedLineEnds()
 {
     QFETCH(int, mode);
     QFETCH(QList<QByteArray>, shortened);
-    setMessageLines({"ABCD"});
-    startInMode(mode);
-    THSLabel* str = FormPimMain->LabelMsgStr;
-    for (int n = 0; n < 1000 && str->Caption().isEmpty(); ++n)
-        tick();
+    THSLabel* str = startBuildingLine(mode);
     QCOMPARE(str->Caption(), QByteArray("A"));
 
     setMessageLines(shortened);
@@ -521,11 +532,7 @@ void TstPimMainEngine::editInPlaceShowsAtOnce_data()
 void TstPimMainEngine::editInPlaceShowsAtOnce()
 {
     QFETCH(int, mode);
-    setMessageLines({"ABCD"});
-    startInMode(mode);
-    THSLabel* str = FormPimMain->LabelMsgStr;
-    for (int n = 0; n < 1000 && str->Caption().isEmpty(); ++n)
-        tick();
+    THSLabel* str = startBuildingLine(mode);
     QCOMPARE(str->Caption(), QByteArray("A"));
 
     QTextCursor cursor(FormPimSet->MemoMsg->document());
