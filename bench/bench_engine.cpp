@@ -273,6 +273,19 @@ void advanceToMiddle()
         FormPimMain->MMTimerScrMsgTimer(nullptr, 0);
 }
 
+// A run of one mode on one line at one period, from a fresh start (the middle of the line in
+// the character modes).
+void prepareRun(int mode, const QByteArray& line, int period)
+{
+    WriteSCRINTTIM(period);
+    setMessages(line);
+    FormPimMain->Engine.ScrMode = mode;
+    FormPimMain->Engine.RandomMode = false;
+    FormPimMain->SpeedBtnResetClick(nullptr);
+    advanceToMiddle();
+    settle();
+}
+
 const char* verdict(bool ok)
 {
     return ok ? "ok" : "MISSED";
@@ -314,15 +327,6 @@ bool measureMinimised(const XServerClock& xclock, const QList<int>& modes,
     std::printf("%-6s %-6s %10s %10s %10s %10s %8s %7s %7s %8s\n", "bytes", "mode", "ms/tick",
                 "X ms/tick", "timer", "X timer", "x timer", "paints", "flushes", "target");
     const int runTicks = ticksFor(ticks, period);
-    auto prepare = [&](int mode, const QByteArray& line) {
-        WriteSCRINTTIM(period);
-        setMessages(line);
-        FormPimMain->Engine.ScrMode = mode;
-        FormPimMain->Engine.RandomMode = false;
-        FormPimMain->SpeedBtnResetClick(nullptr);
-        advanceToMiddle();
-        settle();
-    };
     bool allOk = true;
     for (int bytes : lengths) {
         const QByteArray line = lineOf(bytes);
@@ -330,12 +334,12 @@ bool measureMinimised(const XServerClock& xclock, const QList<int>& modes,
         QMap<int, QList<Cost>> costs;
         QMap<int, int> paints, flushes;
         for (int round = 0; round < rounds; ++round) {
-            prepare(7, line);
+            prepareRun(7, line, period);
             timerOnly << measure(xclock, runTicks, start, stop);
             for (int mode : modes) {
                 if (mode < 0 || mode > 4)
                     continue;
-                prepare(mode, line);
+                prepareRun(mode, line, period);
                 FormPimMain->showMinimized();
                 settle();
                 PaintTally tally;
@@ -456,13 +460,7 @@ int main(int argc, char** argv)
                     FormPimMain->activateWindow();
                     settle();
                     for (int mode : modes) {
-                        WriteSCRINTTIM(period);
-                        setMessages(line);
-                        FormPimMain->Engine.ScrMode = mode;
-                        FormPimMain->Engine.RandomMode = false;
-                        FormPimMain->SpeedBtnResetClick(nullptr);
-                        advanceToMiddle();
-                        settle();
+                        prepareRun(mode, line, period);
                         costs[mode] << measure(xclock, runTicks, start, stop);
                     }
                 }
@@ -500,12 +498,7 @@ int main(int argc, char** argv)
             QList<Cost> perLength[2];
             for (int round = 0; round < rounds; ++round) {
                 for (int n = 0; n < 2; ++n) {
-                    WriteSCRINTTIM(periods.first());
-                    setMessages(lineOf(lengths.at(n)));
-                    FormPimMain->Engine.ScrMode = mode;
-                    FormPimMain->SpeedBtnResetClick(nullptr);
-                    advanceToMiddle();
-                    settle();
+                    prepareRun(mode, lineOf(lengths.at(n)), periods.first());
                     perLength[n] << measure(xclock, ticksFor(ticks, periods.first()), start, stop);
                 }
             }

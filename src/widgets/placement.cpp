@@ -35,16 +35,21 @@ QByteArray sectionOf(const QWidget* form)
     return QByteArray(form->metaObject()->className());
 }
 
+bool currentPlacement(const QWidget* form, WINDOWPLACEMENT& wp)
+{
+    wp.length = sizeof(WINDOWPLACEMENT);
+    return GetWindowPlacement(form, &wp);
+}
+
 } // namespace
 
 void LoadWindowPlacement(QWidget* form)
 {
+    WINDOWPLACEMENT wp;
+    if (!currentPlacement(form, wp))
+        return;
     const QByteArray section = sectionOf(form);
     const TIniFile ini(IniFileName());
-    WINDOWPLACEMENT wp;
-    wp.length = sizeof(WINDOWPLACEMENT);
-    if (!GetWindowPlacement(form, &wp))
-        return;
     for (const auto& [key, field] : placementFields(wp))
         *field = ini.ReadInteger(section, key, *field);
     SetWindowPlacement(form, &wp);
@@ -52,12 +57,11 @@ void LoadWindowPlacement(QWidget* form)
 
 void SaveWindowPlacement(QWidget* form)
 {
+    WINDOWPLACEMENT wp;
+    if (!currentPlacement(form, wp))
+        return;
     const QByteArray section = sectionOf(form);
     const TIniFile ini(IniFileName());
-    WINDOWPLACEMENT wp;
-    wp.length = sizeof(WINDOWPLACEMENT);
-    if (!GetWindowPlacement(form, &wp))
-        return;
     for (const auto& [key, field] : placementFields(wp))
         ini.WriteInteger(section, key, *field);
 }
