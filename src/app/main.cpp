@@ -22,6 +22,7 @@
 #include "app/environment.h"
 #include "app/startup.h"
 #include "pimmain.h"
+#include "platform/filename.h"
 #include "platform/unixsignals.h"
 #include "settings/inisettings.h"
 #include "widgets/application.h"
@@ -29,13 +30,13 @@
 #include "widgets/placement.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -123,26 +124,32 @@ void onExitFromEventLoop()
     _exit(0);
 }
 
-// --help and --version, unless a message file of that name exists: the first argument is a
-// message file first of all.
+// --help (or -h) and --version, unless a message file of that name exists: the first argument
+// is a message file first of all. Any other argument is left alone: it may be one of the window
+// system's own options (-platform, -display), and one that names no file is ignored.
 bool answeredCommandLine(int argc, char** argv)
 {
-    if (argc < 2 || QFileInfo::exists(QString::fromLocal8Bit(argv[1])))
+    if (argc < 2)
         return false;
     const QByteArray option = argv[1];
+    struct stat st;
+    if (::stat(option.constData(), &st) == 0)
+        return false;
     if (option == "--version") {
         std::printf("pimmsg 1.00\n");
         return true;
     }
-    if (option == "--help") {
-        std::printf("Usage: pimmsg [MESSAGE-FILE]\n"
-                    "A desktop message ticker: shows the lines of MESSAGE-FILE (Shift-JIS text)\n"
-                    "moving in a strip window. Right-click the window for its menu.\n"
-                    "%s\n"
-                    "\n"
-                    "  --help     print this help and exit\n"
-                    "  --version  print the version and exit\n",
-                    DescribeIniLocation(CurrentIniLocation()).toLocal8Bit().constData());
+    if (option == "--help" || option == "-h") {
+        // The settings file's path as its bytes, which need not be UTF-8.
+        std::printf(
+            "Usage: pimmsg [MESSAGE-FILE]\n"
+            "A desktop message ticker: the lines of MESSAGE-FILE (Shift-JIS or UTF-8 text)\n"
+            "move in a strip window. Right-click the window for its menu.\n"
+            "%s\n"
+            "\n"
+            "  -h, --help  print this help and exit\n"
+            "  --version   print the version and exit\n",
+            EncodeFileName(DescribeIniLocation(CurrentIniLocation())).constData());
         return true;
     }
     return false;

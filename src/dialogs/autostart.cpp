@@ -1,5 +1,6 @@
 #include "dialogs/autostart.h"
 
+#include "platform/filename.h"
 #include "platform/filewrite.h"
 #include "platform/modulepath.h"
 #include "types/errors.h"
@@ -139,7 +140,8 @@ bool sameExecutable(const QString& program, const QString& executable)
 
 bool runsExecutable(const EntryKeys& keys, const QString& executable)
 {
-    if (!keys.found)
+    // An entry is UTF-8 text: none can name a path with other bytes.
+    if (!keys.found || HoldsRawBytes(executable))
         return false;
     const std::optional<QString> program = DesktopExecProgram(keys.exec);
     return program && sameExecutable(*program, executable);
@@ -264,6 +266,11 @@ void SetLoginRun(bool on)
 void SetLoginRunFor(const QString& entryPath, const QString& executable, bool on)
 {
     if (on) {
+        // The entry would name another file, or none: the session could not start this one.
+        if (HoldsRawBytes(executable))
+            throw EFileError(QStringLiteral("%1 を作成できません: 実行ファイルのパス %2 は UTF-8 "
+                                            "でないため、UTF-8 のデスクトップ項目には書けません")
+                                 .arg(entryPath, PrintableFileName(executable)));
         makeFolder(QFileInfo(entryPath).path());
         WriteFileReplacing(entryPath, AutostartEntry(executable));
         return;

@@ -1,8 +1,9 @@
 // The executable's path from the kernel's link /proc/self/exe.
 #include "platform/modulepath.h"
 
+#include "platform/filename.h"
+
 #include <QCoreApplication>
-#include <QFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,5 +30,6 @@ QString GetModuleFileName()
     struct stat st;
     if (path.endsWith(deleted) && lstat(path.constData(), &st) != 0)
         path.chop(deleted.size());
-    return QFile::decodeName(path);
+    // Kept byte for byte: a folder named in another encoding is still the folder.
+    return DecodeFileName(path);
 }

@@ -3,4 +3,6 @@
 
 #include <QString>
 
+// The path's bytes as DecodeFileName (platform/filename.h) holds them, so that EncodeFileName
+// gives the file back also where a folder's name is not UTF-8.
 QString GetModuleFileName();

@@ -4,9 +4,8 @@
 // in place where the folder refuses one, padded with blanks that the reader ignores).
 #include "platform/profile.h"
 
+#include "platform/filename.h"
 #include "platform/filewrite.h"
-
-#include <QFile>
 
 #include <cstring>
 #include <string_view>
@@ -232,7 +231,7 @@ QByteArray applyWrite(const QByteArray& old, const QByteArray& section, const QB
 
 QByteArray nativePath(const QString& path)
 {
-    return QFile::encodeName(path);
+    return EncodeFileName(path);
 }
 
 // An in-place write pads with blanks rather than shrink before the new content is whole:

@@ -2,12 +2,12 @@
 // and makes exactly one profile request, so a value edited by hand takes effect at the next read.
 #include "settings/inisettings.h"
 
+#include "platform/filename.h"
 #include "platform/modulepath.h"
 #include "platform/profile.h"
 #include "text/cp932.h"
 #include "types/errors.h"
 
-#include <QFile>
 #include <QReadWriteLock>
 
 #include <cerrno>
@@ -96,7 +96,7 @@ namespace {
 
 QString homeFolder()
 {
-    QString home = qEnvironmentVariable("HOME");
+    QString home = DecodeFileName(qgetenv("HOME"));
     if (home.startsWith(QLatin1Char('/')))
         return home;
     // The reentrant form: the store is also called on the scroll timer's thread.
@@ -106,7 +106,7 @@ QString homeFolder()
     if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found
         || !found->pw_dir)
         return QString();
-    return QFile::decodeName(found->pw_dir);
+    return DecodeFileName(found->pw_dir);
 }
 
 // The folder of a file, without the trailing "/" (but "/" for a file in the root).
@@ -132,16 +132,21 @@ bool makeFolders(const QByteArray& folder)
 
 } // namespace
 
-IniLocation CurrentIniLocation()
+IniLocation IniLocationFor(const QString& executablePath)
 {
-    const QString portable = IniFileNameFor(GetModuleFileName());
-    const QByteArray native = QFile::encodeName(portable);
+    const QString portable = IniFileNameFor(executablePath);
+    const QByteArray native = EncodeFileName(portable);
     struct stat st;
     const bool exists = ::lstat(native.constData(), &st) == 0;
     // access() also answers for root, whom mode bits do not stop but a read-only mount does.
     const bool writable = !exists && ::access(folderOf(native).constData(), W_OK | X_OK) == 0;
-    return ChooseIniLocation(portable, exists, writable, qEnvironmentVariable("XDG_CONFIG_HOME"),
+    return ChooseIniLocation(portable, exists, writable, DecodeFileName(qgetenv("XDG_CONFIG_HOME")),
                              exists || writable ? QString() : homeFolder());
+}
+
+IniLocation CurrentIniLocation()
+{
+    return IniLocationFor(GetModuleFileName());
 }
 
 namespace {
@@ -268,7 +273,7 @@ void TIniFile::WriteString(const QByteArray& section, const QByteArray& key,
                            const QByteArray& value) const
 {
     // The user's own folder for the file may not exist before the first write.
-    if (!makeFolders(folderOf(QFile::encodeName(m_fileName)))
+    if (!makeFolders(folderOf(EncodeFileName(m_fileName)))
         || !WritePrivateProfileString(section, key, value, m_fileName))
         throw EIniFileError(QString::fromUtf8("%1 に書き込めません").arg(m_fileName));
 }

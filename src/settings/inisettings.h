@@ -45,7 +45,10 @@ struct IniLocation {
 IniLocation ChooseIniLocation(const QString& portableFileName, bool portableExists,
                               bool folderWritable, const QString& xdgConfigHome,
                               const QString& home);
-// The rule on this process: its executable, its file system and its environment.
+// The rule for an executable at that path, on the file system and this process's environment.
+// Paths are as DecodeFileName (platform/filename.h) holds them: bytes that are not UTF-8 stay.
+IniLocation IniLocationFor(const QString& executablePath);
+// The rule on this process: IniLocationFor its own executable.
 IniLocation CurrentIniLocation();
 // One line for --help: the file in use and why.
 QString DescribeIniLocation(const IniLocation& location);

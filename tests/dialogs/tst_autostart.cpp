@@ -1,6 +1,7 @@
 // The autostart entry behind "start at login": how the program's path is quoted in Exec, how
 // an existing entry is read, writing and removing it, and folders that refuse.
 #include "dialogs/autostart.h"
+#include "platform/filename.h"
 #include "types/errors.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +32,16 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The value of the entry's Exec line, as the file holds it.
+QByteArray execValue(const QByteArray& entry)
+{
+    for (const QByteArray& line : entry.split('\n')) {
+        if (line.startsWith("Exec="))
+            return line.mid(5);
+    }
+    return QByteArray();
+}
+
 } // namespace
 
 class TstAutostart : public QObject {
@@ -43,6 +56,8 @@ private Q_SLOTS:
     void readsEntry_data();
     void readsEntry();
     void writeAndRemove();
+    void execNamesTheExecutable_data();
+    void execNamesTheExecutable();
     void refusedFolders_data();
     void refusedFolders();
 
@@ -199,6 +214,52 @@ void TstAutostart::writeAndRemove()
     QVERIFY(QFileInfo(QFileInfo(m_entry).path()).isDir());
     SetLoginRunFor(m_entry, m_exe, false);
     QVERIFY(!LoginRunEnabledFor(m_entry, m_exe));
+}
+
+void TstAutostart::execNamesTheExecutable_data()
+{
+    QTest::addColumn<QByteArray>("folder"); // the executable's folder as the file system names it
+    QTest::addColumn<bool>("written");
+    QTest::newRow("plain ASCII") << QByteArray("plain") << true;
+    QTest::newRow("UTF-8 Japanese") << QByteArray("ホーム") << true;
+    QTest::newRow("spaces, quotes and a dollar") << QByteArray("my \"pim\" $apps") << true;
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9") << false;
+    QTest::newRow("a cut UTF-8 sequence") << QByteArray("\xe3\x81-x") << false;
+}
+
+// The entry runs the executable by the bytes of its path; a path that a desktop entry, which is
+// UTF-8, cannot hold is refused with the reason and leaves no entry behind.
+void TstAutostart::execNamesTheExecutable()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(bool, written);
+    const QByteArray base = QFile::encodeName(m_dir.path()) + '/' + folder;
+    QVERIFY(::mkdir(base.constData(), 0755) == 0 || errno == EEXIST);
+    const QByteArray path = base + "/pimmsg";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0755);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const QString executable = DecodeFileName(path);
+
+    QString message;
+    try {
+        SetLoginRunFor(m_entry, executable, true);
+    } catch (const EFileError& error) {
+        message = error.message();
+    }
+    if (written) {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        const std::optional<QString> program = DesktopExecProgram(execValue(readFile(m_entry)));
+        QVERIFY(program);
+        QCOMPARE(EncodeFileName(*program), path);
+        QCOMPARE(::access(EncodeFileName(*program).constData(), X_OK), 0);
+        QVERIFY(LoginRunEnabledFor(m_entry, executable));
+    } else {
+        QVERIFY2(message.contains(PrintableFileName(executable)) && message.contains("UTF-8"),
+                 qPrintable(message));
+        QVERIFY(!QFileInfo::exists(m_entry));
+        QVERIFY(!LoginRunEnabledFor(m_entry, executable));
+    }
 }
 
 void TstAutostart::refusedFolders_data()

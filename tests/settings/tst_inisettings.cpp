@@ -3,6 +3,7 @@
 // the message font and the shadow lettering, and the refused write.
 #include "settings/inisettings.h"
 
+#include "platform/filename.h"
 #include "platform/profile.h"
 #include "types/errors.h"
 
@@ -12,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::optional<std::int32_t>)
 Q_DECLARE_METATYPE(IniPlace)
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void iniFileNameFor();
     void chooseIniLocation_data();
     void chooseIniLocation();
+    void locationKeepsTheFolderBytes_data();
+    void locationKeepsTheFolderBytes();
     void firstWriteMakesTheUserFolder();
     void unwritableUserFolder();
     void parseIniInt_data();
@@ -205,6 +210,54 @@ void TestIniSettings::chooseIniLocation()
                                                    writable, xdgConfigHome, home);
     QCOMPARE(location.fileName, expected);
     QCOMPARE(location.place, place);
+}
+
+void TestIniSettings::locationKeepsTheFolderBytes_data()
+{
+    QTest::addColumn<QByteArray>("folder"); // a folder's name as the file system holds it
+    QTest::newRow("plain ASCII") << QByteArray("plain");
+    QTest::newRow("UTF-8 Japanese") << QByteArray("ユーザー");
+    QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9");
+    QTest::newRow("a cut UTF-8 sequence") << QByteArray("\xe3\x81-x");
+    QTest::newRow("spaces and quotes") << QByteArray("my \"pim\" 'apps'");
+}
+
+// The file beside an executable in a writable folder, and the user's folder from
+// XDG_CONFIG_HOME, are the files of those very bytes: written there, read back from there.
+void TestIniSettings::locationKeepsTheFolderBytes()
+{
+    QFETCH(QByteArray, folder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray base = QFile::encodeName(dir.path()) + '/' + folder;
+    QCOMPARE(::mkdir(base.constData(), 0755), 0);
+    const QByteArray executable = base + "/pimmsg";
+    const int fd = ::open(executable.constData(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+
+    const IniLocation beside = IniLocationFor(DecodeFileName(executable));
+    QCOMPARE(beside.place, IniPlace::FolderWritable);
+    QCOMPARE(EncodeFileName(beside.fileName), base + "/pimmsg.INI");
+    TIniFile(beside.fileName).WriteInteger("Pimmsg", "SCRMODE", 3);
+    struct stat st;
+    QCOMPARE(::stat((base + "/pimmsg.INI").constData(), &st), 0);
+    QCOMPARE(TIniFile(beside.fileName).ReadInteger("Pimmsg", "SCRMODE", 1), 3);
+    QCOMPARE(IniLocationFor(DecodeFileName(executable)).place, IniPlace::ExistsBesideExecutable);
+
+    // An executable whose folder is not there cannot keep a file beside it, not even root's.
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", base + "/config");
+    const IniLocation user = IniLocationFor(QStringLiteral("/nonexistent/pimmsg"));
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+    QCOMPARE(user.place, IniPlace::UserConfig);
+    QCOMPARE(EncodeFileName(user.fileName), base + "/config/pimmsg/pimmsg.INI");
+    TIniFile(user.fileName).WriteInteger("Pimmsg", "SCRMODE", 4);
+    QCOMPARE(::stat((base + "/config/pimmsg/pimmsg.INI").constData(), &st), 0);
+    QCOMPARE(TIniFile(user.fileName).ReadInteger("Pimmsg", "SCRMODE", 1), 4);
 }
 
 void TestIniSettings::firstWriteMakesTheUserFolder()
