@@ -265,7 +265,9 @@ void SetLoginRunFor(const QString& entryPath, const QString& executable, bool on
 {
     if (on) {
         makeFolder(QFileInfo(entryPath).path());
-        WriteFileReplacing(entryPath, AutostartEntry(executable));
+        // A link in the entry's place is replaced, never followed: whatever it names is not
+        // the entry.
+        WriteFileReplacing(entryPath, AutostartEntry(executable), FileWrite::Links::Replace);
         return;
     }
     // Only this program's own entry goes; one that runs another copy is not ours to remove.

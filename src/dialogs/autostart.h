@@ -36,6 +36,7 @@ bool LoginRunEnabled();
 bool LoginRunEnabledFor(const QString& entryPath, const QString& executable);
 
 // Writes the entry for this executable (creating the folders it needs) or removes it. The
-// entry is replaced as a whole, so a failure leaves the old one as it was.
+// entry is replaced as a whole, so a failure leaves the old one as it was; a symbolic link in
+// its place is replaced by the entry, never written through.
 void SetLoginRun(bool on);
 void SetLoginRunFor(const QString& entryPath, const QString& executable, bool on);
