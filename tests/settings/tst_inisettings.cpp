@@ -262,7 +262,10 @@ void TestIniSettings::unwritableUserFolder()
         ini.WriteInteger("Pimmsg", "SCRMODE", 2);
         QFAIL("no exception");
     } catch (const EIniFileError& error) {
-        QCOMPARE(error.message(), QString::fromUtf8("%1 に書き込めません").arg(fileName));
+        QCOMPARE(error.message(),
+                 QString::fromUtf8("%1 に書き込めません: フォルダ %2 を作成できません: %3")
+                     .arg(fileName, config + QStringLiteral("/pimmsg"),
+                          QString::fromLocal8Bit(std::strerror(ENOTDIR))));
     }
     QCOMPARE(ini.ReadInteger("Pimmsg", "SCRMODE", 1), 1);
     QVERIFY(blocker.open(QIODevice::ReadOnly));
@@ -602,7 +605,8 @@ void TestIniSettings::refusedWrite()
 {
     // Root may write even a read-only file; a folder in the file's place refuses everyone.
     QVERIFY(QDir().mkdir(IniFileName()));
-    const QString expected = QString::fromUtf8("%1 に書き込めません").arg(IniFileName());
+    const QString expected
+        = QString::fromUtf8("%1 に書き込めません: %1 はフォルダです").arg(IniFileName());
     try {
         WriteSCRMODE(2);
         QFAIL("no exception");
