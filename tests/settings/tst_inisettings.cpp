@@ -12,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::optional<std::int32_t>)
 Q_DECLARE_METATYPE(IniPlace)
@@ -67,6 +70,8 @@ private Q_SLOTS:
     void chooseIniLocation();
     void firstWriteMakesTheUserFolder();
     void unwritableUserFolder();
+    void userFolderNotTheUsersOwn_data();
+    void userFolderNotTheUsersOwn();
     void parseIniInt_data();
     void parseIniInt();
     void integerReaders_data();
@@ -270,6 +275,76 @@ void TestIniSettings::unwritableUserFolder()
     QCOMPARE(ini.ReadInteger("Pimmsg", "SCRMODE", 1), 1);
     QVERIFY(blocker.open(QIODevice::ReadOnly));
     QCOMPARE(blocker.readAll(), QByteArray("not a folder\n")); // nothing lost
+}
+
+void TestIniSettings::userFolderNotTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    QTest::newRow("the user's own private folder") << "private" << QString();
+    QTest::newRow("the user's own link to a private folder of theirs") << "own link" << QString();
+    QTest::newRow("another user's folder")
+        << "other's" << QString::fromUtf8("他のユーザーのものです");
+    QTest::newRow("a folder that anyone may write")
+        << "open" << QString::fromUtf8("他のユーザーも書き込めます");
+    QTest::newRow("a folder that its group may write")
+        << "group" << QString::fromUtf8("他のユーザーも書き込めます");
+    QTest::newRow("another user's link in the folder's place")
+        << "other's link" << QString::fromUtf8("他のユーザーのリンクです");
+}
+
+// Whoever owns the settings folder, or may write in it, could put a link there that sends the
+// settings into any file of the user's: such a folder is refused, by name, and nothing is written.
+void TestIniSettings::userFolderNotTheUsersOwn()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    const bool others = kind.startsWith(QLatin1String("other"));
+    if (others && geteuid() != 0)
+        QSKIP("making another user's folder needs root");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString folder = config + QStringLiteral("/pimmsg");
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(config));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QCOMPARE(chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+    const QByteArray native = QFile::encodeName(folder);
+    if (kind.endsWith(QLatin1String("link"))) {
+        QVERIFY(QFile::link(elsewhere, folder));
+        if (others)
+            QCOMPARE(lchown(native.constData(), 65534, 65534), 0);
+    } else {
+        QVERIFY(QDir().mkdir(folder));
+        const mode_t mode = kind == QLatin1String("open") ? 0777
+            : kind == QLatin1String("group")              ? 0770
+                                                          : 0700;
+        QCOMPARE(chmod(native.constData(), mode), 0);
+        if (others)
+            QCOMPARE(chown(native.constData(), 65534, 65534), 0);
+    }
+    const QString fileName
+        = ChooseIniLocation(QStringLiteral("/usr/bin/pimmsg.INI"), false, false, config, QString())
+              .fileName;
+    QCOMPARE(fileName, folder + QStringLiteral("/pimmsg.INI"));
+
+    QString message;
+    try {
+        TIniFile(fileName, true).WriteInteger("Pimmsg", "FrmStyle", 0);
+    } catch (const EIniFileError& error) {
+        message = error.message();
+    }
+    if (refusal.isEmpty()) {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QCOMPARE(TIniFile(fileName).ReadInteger("Pimmsg", "FrmStyle", 7), 0);
+    } else {
+        QCOMPARE(message,
+                 QString::fromUtf8("%1 に書き込めません: フォルダ %2 は").arg(fileName, folder)
+                     + refusal);
+        QVERIFY(!QFileInfo::exists(fileName));
+        QVERIFY(QDir(elsewhere).isEmpty());
+    }
 }
 
 void TestIniSettings::parseIniInt_data()
