@@ -384,13 +384,11 @@ bool LockedFile::open(const QByteArray& path, Failure& failure, Links links)
     return false;
 }
 
-void LockedFile::removeStaleTemporaries() const
+namespace {
+
+// Removes the temporaries for the file named base in folder, made for the target's inode.
+void sweepTemporaries(const QByteArray& folder, const QByteArray& base, const struct stat& target)
 {
-    struct stat target;
-    if (fstat(m_fd, &target) != 0)
-        return;
-    const QByteArray folder = folderOf(m_path);
-    const QByteArray base = baseNameOf(m_path);
     DIR* dir = opendir(folder.constData());
     if (!dir)
         return;
@@ -404,6 +402,15 @@ void LockedFile::removeStaleTemporaries() const
             unlinkat(dirfd(dir), entry->d_name, 0);
     }
     closedir(dir);
+}
+
+} // namespace
+
+void LockedFile::removeStaleTemporaries() const
+{
+    struct stat target;
+    if (fstat(m_fd, &target) == 0)
+        sweepTemporaries(folderOf(m_path), baseNameOf(m_path), target);
 }
 
 bool LockedFile::replace(const QByteArray& content, const Padding& padding, Failure& failure)
@@ -614,7 +621,11 @@ void LockedFile::finishInterruptedWrite()
     if (fstat(m_fd, &st) != 0)
         return;
     const QByteArray path = journalPathFor(st, false);
-    if (path.isEmpty() || access(path.constData(), F_OK) != 0)
+    if (path.isEmpty())
+        return;
+    // What a writer killed while it wrote the journal left.
+    sweepTemporaries(folderOf(path), baseNameOf(path), st);
+    if (access(path.constData(), F_OK) != 0)
         return;
     Journal journal;
     QByteArray now;
