@@ -596,6 +596,7 @@ void TestFileWrite::interruptedInPlaceWriteFinished()
     if (!refuseNewFiles(m_refusing))
         QSKIP("no way to make a folder refuse new files here");
     QVERIFY(!writeFile(m_refusing + QStringLiteral("/probe"), "x"));
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("state"))));
 
     // The first key of the last section gets a value 8 KiB long; the write stops 4 KiB in.
@@ -617,7 +618,7 @@ void TestFileWrite::interruptedInPlaceWriteFinished()
     QCOMPARE(GetPrivateProfileString("Pimmsg", "Key0", "", path), QByteArray(60, 'v'));
     QCOMPARE(readFile(path), old + "[TFormPimMain]\r\nPlaceFlags=" + value + "\r\n");
     QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("state/pimmsg"))), QStringList());
-    qunsetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", stateHome);
 }
 
 namespace {
