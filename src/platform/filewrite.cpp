@@ -429,7 +429,8 @@ bool LockedFile::replace(const QByteArray& content, const Padding& padding, Fail
     QByteArray tempPath;
     const int temp = createTemporary(m_path, old, tempPath);
     if (temp < 0) {
-        if (folderRefuses(errno))
+        // A name too long for the temporary's marks leaves the file itself to be written.
+        if (folderRefuses(errno) || errno == ENAMETOOLONG)
             return writeInPlace(content, padding, failure);
         failure = failed("フォルダ %1 に一時ファイルを作成できません", folderOf(m_path));
         return false;
