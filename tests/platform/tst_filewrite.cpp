@@ -128,6 +128,7 @@ private Q_SLOTS:
     void hardLinkKept();
     void linksFollowedOnlyWhereSafe_data();
     void linksFollowedOnlyWhereSafe();
+    void interruptedInPlaceWriteFinished_data();
     void interruptedInPlaceWriteFinished();
 
 private:
@@ -583,8 +584,16 @@ void TestFileWrite::linksFollowedOnlyWhereSafe()
 // An in-place write that dies in the middle of its content, as a kill between two pages of a
 // large write leaves it: the next read of the file sees the new content whole. The child is
 // stopped by the file size limit (SIGXFSZ) once its write reaches that size.
+void TestFileWrite::interruptedInPlaceWriteFinished_data()
+{
+    QTest::addColumn<bool>("nextIsWrite");
+    QTest::newRow("the next access reads") << false;
+    QTest::newRow("the next access writes another key") << true;
+}
+
 void TestFileWrite::interruptedInPlaceWriteFinished()
 {
+    QFETCH(bool, nextIsWrite);
     m_refusing = m_dir->filePath(QStringLiteral("folder"));
     QVERIFY(QDir().mkdir(m_refusing));
     const QString path = m_refusing + QStringLiteral("/pimmsg.INI");
@@ -599,7 +608,8 @@ void TestFileWrite::interruptedInPlaceWriteFinished()
     const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
     qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("state"))));
 
-    // The first key of the last section gets a value 8 KiB long; the write stops 4 KiB in.
+    // The first key of the last section gets a value 8 KiB long; the write stops 4 KiB past the
+    // old end.
     const QByteArray value(8192, 'n');
     const pid_t child = fork();
     if (child == 0) {
@@ -614,9 +624,14 @@ void TestFileWrite::interruptedInPlaceWriteFinished()
     const QByteArray left = readFile(path);
     QVERIFY(left != old + tail); // it did stop in the middle
 
+    QByteArray expected = old + "[TFormPimMain]\r\nPlaceFlags=" + value + "\r\n";
+    if (nextIsWrite) {
+        QVERIFY(WritePrivateProfileString("TFormPimMain", "PlaceShowCmd", "1", path));
+        expected += "PlaceShowCmd=1\r\n";
+    }
     QCOMPARE(GetPrivateProfileString("TFormPimMain", "PlaceFlags", "", path), value.left(1023));
     QCOMPARE(GetPrivateProfileString("Pimmsg", "Key0", "", path), QByteArray(60, 'v'));
-    QCOMPARE(readFile(path), old + "[TFormPimMain]\r\nPlaceFlags=" + value + "\r\n");
+    QCOMPARE(readFile(path), expected);
     QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("state/pimmsg"))), QStringList());
     qputenv("XDG_STATE_HOME", stateHome);
 }
