@@ -4,6 +4,7 @@
 #include "settings/inisettings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@ void useTemporaryIni()
         std::exit(1);
     }
     SetIniFileName(folder.filePath(QCoreApplication::applicationName() + QStringLiteral(".INI")));
+    // The journals of in-place writes too, rather than in the state folder of whoever runs it.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("state"))));
 }
 
 } // namespace

@@ -36,7 +36,7 @@ void makeFolder(const QString& path)
     const QString parent = info.path();
     if (parent != path)
         makeFolder(parent);
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0) {
+    if (::mkdir(EncodeFileName(path).constData(), 0700) != 0) {
         const int error = errno;
         if (error != EEXIST || !QFileInfo(path).isDir())
             throw EFileError(
@@ -272,13 +272,15 @@ void SetLoginRunFor(const QString& entryPath, const QString& executable, bool on
                                             "でないため、UTF-8 のデスクトップ項目には書けません")
                                  .arg(entryPath, PrintableFileName(executable)));
         makeFolder(QFileInfo(entryPath).path());
-        WriteFileReplacing(entryPath, AutostartEntry(executable));
+        // A link in the entry's place is replaced, never followed: whatever it names is not
+        // the entry.
+        WriteFileReplacing(entryPath, AutostartEntry(executable), FileWrite::Links::Replace);
         return;
     }
     // Only this program's own entry goes; one that runs another copy is not ours to remove.
     if (!runsExecutable(readEntry(entryPath), executable))
         return;
-    if (::unlink(QFile::encodeName(entryPath).constData()) != 0) {
+    if (::unlink(EncodeFileName(entryPath).constData()) != 0) {
         const int error = errno;
         if (error != ENOENT)
             throw EFileError(QStringLiteral("ファイル %1 を削除できません: %2")

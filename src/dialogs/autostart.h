@@ -36,7 +36,8 @@ bool LoginRunEnabled();
 bool LoginRunEnabledFor(const QString& entryPath, const QString& executable);
 
 // Writes the entry for this executable (creating the folders it needs) or removes it. The
-// entry is replaced as a whole, so a failure leaves the old one as it was. An executable whose
+// entry is replaced as a whole, so a failure leaves the old one as it was; a symbolic link in
+// its place is replaced by the entry, never written through. An executable whose
 // path is not UTF-8 (a folder named in another encoding) is refused: a desktop entry is UTF-8
 // and cannot name it, and an entry naming some other path would start nothing.
 void SetLoginRun(bool on);

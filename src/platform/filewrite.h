@@ -4,33 +4,45 @@
 // A writer opens the target (only a regular file, never through a FIFO or a device), takes an
 // advisory lock on it and then replaces it in one of two ways:
 //
-// - By a new copy (the normal way): the content goes to a temporary "NAME.XXXXXX" beside the
-//   target, every write checked, short writes included, then fsync, close, rename over the
-//   target and fsync of the folder. Any failure before the rename removes the temporary and
-//   leaves the old file byte for byte; a kill leaves the old or the new file and at most one
-//   temporary, which the next writer removes (below).
+// - By a new copy (the normal way): the content goes to a hidden temporary
+//   ".NAME.pimmsg-tmp-" plus six random letters or digits and a check of eight hexadecimal
+//   digits, beside the target, every write checked, short writes included, then fsync, close,
+//   rename over the target and fsync of the folder. Any failure before the rename removes the
+//   temporary and leaves the old file byte for byte; a kill leaves the old or the new file and
+//   at most one temporary, which the next writer removes (below).
 // - In place, where the folder refuses new files (or the rename) but the file itself is
-//   writable, as the user asked to replace that file. The file never shrinks before the new
-//   content is whole:
+//   writable, as the user asked to replace that file, and where the file has more than one
+//   name (a hard link), which a new copy would part from the others. The file never shrinks
+//   before the new content is whole:
 //     1. Reserve the space of the longer of the two contents (fallocate, or where the file
 //        system lacks it, by growing the file with padding that reads as nothing, see below),
 //        then fsync. A full disk fails here, and the file is cut back to its old length, byte
 //        for byte the old file.
-//     2. Write the new content, padded to the file's present length, in one write from the
-//        first byte that differs, then fsync. The kernel copies a write in page-sized steps and
-//        a kill can only end it between two steps, so a change within one 4 KiB page (every INI
-//        this program writes) lands whole or not at all.
-//     3. Cut the file to the new length, then fsync. A kill before this leaves the new content
-//        followed by padding.
+//     2. Write the new content, padded to the file's present length, from the first byte that
+//        differs, then fsync. Before it, a journal of the write (the bytes before and after)
+//        is written whole to the user's state folder ($XDG_STATE_HOME/pimmsg, private),
+//        named after the file's device and inode; a kill in the middle of this step leaves it,
+//        and the next writer of the file, or the INI reader, finishes the write from it first.
+//        Without such a folder the write goes on without a journal, and only a change within
+//        one 4 KiB page is sure to land whole.
+//     3. Cut the file to the new length, then fsync, and remove the journal. A kill before
+//        this leaves the new content followed by padding.
 //   The padding is the caller's: the INI layer pads with blanks, which its reader ignores, so
 //   every step reads as the old or the new file. A message file has no such bytes (a blank
 //   line is a message): without padding step 1 writes the new content's tail first and a kill
-//   between steps 1 and 3 can leave a mix, which is why the new copy is used wherever the
+//   before the next save can leave a mix, which is why the new copy is used wherever the
 //   folder allows it.
 //
+// Links: a symbolic link is followed only as the kernel's protected links would be (the writer
+// owns it, or its folder is writable by its owner alone, who owns the folder), each link of a
+// chain alike; another user's link in a shared folder is refused. The file at the end is
+// opened without following a link, so a link put there after the check is never followed.
+//
 // Stale temporaries: our writers create a temporary only while holding the lock, so a writer
-// that holds it knows that every "NAME.XXXXXX" of that target (a regular file of ours, six
-// letters or digits after the dot) was left by a writer that was killed, and removes it.
+// that holds it knows that every temporary of that target (the name above, with a check that
+// matches this file and this user, a regular file of ours with one name) was left by a writer
+// that was killed, and removes it. Nothing else is ever removed.
+
 #pragma once
 
 #include <QByteArray>
@@ -38,9 +50,18 @@
 
 #include <functional>
 
+namespace FileWrite {
+
+// What a write does with a symbolic link in the file's place: follows it where that is safe
+// (above), or replaces the link itself with a file.
+enum class Links { FollowTrusted, Replace };
+
+} // namespace FileWrite
+
 // Creates or replaces the file; throws EFileError naming the file, the step that failed and the
 // system's reason for it.
-void WriteFileReplacing(const QString& path, const QByteArray& content);
+void WriteFileReplacing(const QString& path, const QByteArray& content,
+                        FileWrite::Links links = FileWrite::Links::FollowTrusted);
 
 namespace FileWrite {
 
@@ -65,6 +86,14 @@ int openRegularForReading(const QByteArray& path);
 // Reads the whole file; false when it is larger than limit bytes or a read fails.
 bool readWhole(int fd, qsizetype limit, QByteArray& out);
 
+// The name (without the folder) that a writer gives its temporary for the existing file at path
+// when the system's random characters are `random` (six letters or digits); empty when the file
+// is missing. What the sweep of stale temporaries looks for, shown to tests.
+QByteArray temporaryNameFor(const QByteArray& path, const QByteArray& random);
+
+// Finishes an in-place write of the file that a kill interrupted, if its journal is there.
+void finishInterruptedWrite(const QByteArray& path);
+
 // A regular file opened for writing under an exclusive advisory lock, created empty when it is
 // missing. A created file that is not replaced by the time this object goes is removed again.
 class LockedFile {
@@ -74,8 +103,9 @@ public:
     LockedFile(const LockedFile&) = delete;
     LockedFile& operator=(const LockedFile&) = delete;
 
-    // Follows a symbolic link to the file it names, so the link survives the replacement.
-    bool open(const QByteArray& path, Failure& failure);
+    // Follows a symbolic link (where that is safe) to the file it names, so the link survives
+    // the replacement, or replaces the link as asked. Finishes an interrupted write first.
+    bool open(const QByteArray& path, Failure& failure, Links links = Links::FollowTrusted);
     int fd() const { return m_fd; }
     // The file written: the path given, or the file its link names.
     const QByteArray& path() const { return m_path; }
@@ -90,8 +120,10 @@ public:
 private:
     bool writeInPlace(const QByteArray& content, const Padding& padding, Failure& failure);
     // Room for content where the file holds old, before a byte of old is overwritten.
+    // growth: what the file must grow by where the system cannot reserve room by itself.
     bool reserveSpace(const QByteArray& old, const QByteArray& content, const Padding& padding,
-                      Failure& failure);
+                      QByteArray& growth, Failure& failure);
+    void finishInterruptedWrite();
 
     int m_fd = -1;
     QByteArray m_path;

@@ -7,6 +7,7 @@
 #include "platform/filename.h"
 #include "platform/filewrite.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
@@ -263,6 +264,7 @@ QByteArray GetPrivateProfileString(const QByteArray& section, const QByteArray& 
                                    const QByteArray& defaultValue, const QString& path)
 {
     QByteArray result = defaultValue;
+    FileWrite::finishInterruptedWrite(nativePath(path));
     // Only a regular file is read: a FIFO, a device or a folder of that name reads as missing.
     const int fd = FileWrite::openRegularForReading(nativePath(path));
     if (fd >= 0) {
@@ -279,29 +281,44 @@ QByteArray GetPrivateProfileString(const QByteArray& section, const QByteArray& 
 }
 
 bool WritePrivateProfileString(const QByteArray& section, const QByteArray& key,
-                               const QByteArray& value, const QString& path)
+                               const QByteArray& value, const QString& path, QString* why)
 {
+    const auto refused = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     // A line break would split the entry into lines of its own, "=" in a key or "]" in a
     // section would make it read back as something else, and a key that begins with ";" or
     // "[" would read back as a comment or a section: such a write is refused, not lost.
     if (!validName(section, ']') || !validName(key, '=') || !validName(value, '\0')
         || key.trimmed().isEmpty() || hasOuterBlanks(section) || hasOuterBlanks(key)
         || key.startsWith(';') || key.startsWith('['))
-        return false;
+        return refused(QString::fromUtf8("この名前や値は読み返せません"));
 
     // Only a regular file is written; the open refuses a read-only file, and the new copy
     // therefore never gets round one through a writable folder.
     FileWrite::Failure failure;
     FileWrite::LockedFile file;
     if (!file.open(nativePath(path), failure))
-        return false;
+        return refused(failure.describe());
     QByteArray old;
+    errno = 0; // a file over the limit fails the read without a reason of the system's
     if (!FileWrite::readWhole(file.fd(), MaxFileBytes, old))
-        return false;
+        return refused(FileWrite::Failure {QString::fromUtf8("%1 を読み込めません"),
+                                           nativePath(path), errno ? errno : EFBIG}
+                           .describe());
     const QByteArray content = applyWrite(withoutPadding(old), section, key, value);
     if (content == old) {
         file.removeStaleTemporaries();
         return true;
     }
-    return file.replace(content, padWithBlanks, failure);
+    // What the reader would refuse is never written.
+    if (content.size() > MaxFileBytes)
+        return refused(FileWrite::Failure {QString::fromUtf8("%1 が読める大きさを超えます"),
+                                           nativePath(path), EFBIG}
+                           .describe());
+    if (!file.replace(content, padWithBlanks, failure))
+        return refused(failure.describe());
+    return true;
 }

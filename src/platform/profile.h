@@ -7,7 +7,8 @@
 // place of anything else (a FIFO, a device, a folder, a larger file) every key is missing.
 // Writing: CR LF; a new section goes to the end of the file, a new key after the last key of
 // its section; a value that would not read back as written (blanks around it, quotes of its
-// own) is written in double quotes; the first write creates the file. A write re-reads the file
+// own) is written in double quotes; the first write creates the file; a write that would make
+// the file larger than the reader's 1 MiB is refused. A write re-reads the file
 // under an advisory lock and replaces it through FileWrite (filewrite.h): a new copy renamed
 // over it, with the old file's permissions, or in place where the folder refuses new files,
 // so that neither a failure nor a kill leaves a part of one. A read-only file, or anything that
@@ -22,6 +23,9 @@
 QByteArray GetPrivateProfileString(const QByteArray& section, const QByteArray& key,
                                    const QByteArray& defaultValue, const QString& path);
 
-// As WritePrivateProfileStringA: false when the system refused the write.
+// As WritePrivateProfileStringA: false when the write was refused, and then why (the step, the
+// file and the system's reason) in *why when given. A write whose file would exceed what the
+// reader reads is refused.
 bool WritePrivateProfileString(const QByteArray& section, const QByteArray& key,
-                               const QByteArray& value, const QString& path);
+                               const QByteArray& value, const QString& path,
+                               QString* why = nullptr);

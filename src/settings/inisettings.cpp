@@ -11,6 +11,7 @@
 #include <QReadWriteLock>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include <pwd.h>
@@ -121,8 +122,10 @@ QByteArray folderOf(const QByteArray& path)
 bool makeFolders(const QByteArray& folder)
 {
     struct stat st;
-    if (::stat(folder.constData(), &st) == 0)
+    if (::stat(folder.constData(), &st) == 0) {
+        errno = ENOTDIR;
         return S_ISDIR(st.st_mode);
+    }
     if (errno != ENOENT || folder == "/" || folder == ".")
         return false;
     if (!makeFolders(folderOf(folder)))
@@ -172,15 +175,21 @@ void SetIniFileName(const QString& path)
     chosen.fileName = path;
 }
 
+namespace {
+
+QString overriddenIniFileName()
+{
+    IniFileOverride& chosen = iniFileOverride();
+    const QReadLocker locker(&chosen.lock);
+    return chosen.fileName;
+}
+
+} // namespace
+
 QString IniFileName()
 {
-    {
-        IniFileOverride& chosen = iniFileOverride();
-        const QReadLocker locker(&chosen.lock);
-        if (!chosen.fileName.isEmpty())
-            return chosen.fileName;
-    }
-    return CurrentIniLocation().fileName;
+    const QString chosen = overriddenIniFileName();
+    return chosen.isEmpty() ? CurrentIniLocation().fileName : chosen;
 }
 
 QString DescribeIniLocation(const IniLocation& location)
@@ -269,13 +278,60 @@ QByteArray TIniFile::ReadString(const QByteArray& section, const QByteArray& key
     return GetPrivateProfileString(section, key, defaultValue, m_fileName);
 }
 
+namespace {
+
+// Why a folder is not the user's own to keep settings in, or nothing. Another user who owns
+// it, or may write in it, could put a link there that sends the settings into a file of ours.
+QString foreignFolder(const QByteArray& folder)
+{
+    struct stat st;
+    if (::lstat(folder.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != geteuid())
+        return QString::fromUtf8("フォルダ %1 は他のユーザーのリンクです")
+            .arg(PrintableFileName(DecodeFileName(folder)));
+    if (::stat(folder.constData(), &st) != 0)
+        return QString::fromUtf8("フォルダ %1: %2")
+            .arg(PrintableFileName(DecodeFileName(folder)),
+                 QString::fromLocal8Bit(std::strerror(errno)));
+    if (st.st_uid != geteuid())
+        return QString::fromUtf8("フォルダ %1 は他のユーザーのものです")
+            .arg(PrintableFileName(DecodeFileName(folder)));
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QString::fromUtf8("フォルダ %1 は他のユーザーも書き込めます")
+            .arg(PrintableFileName(DecodeFileName(folder)));
+    return QString();
+}
+
+} // namespace
+
+bool TIniFile::inUserFolder() const
+{
+    if (m_inUserFolder)
+        return true;
+    if (!overriddenIniFileName().isEmpty())
+        return false;
+    const IniLocation location = CurrentIniLocation();
+    return location.place == IniPlace::UserConfig && location.fileName == m_fileName;
+}
+
 void TIniFile::WriteString(const QByteArray& section, const QByteArray& key,
                            const QByteArray& value) const
 {
+    const QString refused = QString::fromUtf8("%1 に書き込めません: ").arg(m_fileName);
     // The user's own folder for the file may not exist before the first write.
-    if (!makeFolders(folderOf(EncodeFileName(m_fileName)))
-        || !WritePrivateProfileString(section, key, value, m_fileName))
-        throw EIniFileError(QString::fromUtf8("%1 に書き込めません").arg(m_fileName));
+    const QByteArray folder = folderOf(EncodeFileName(m_fileName));
+    if (!makeFolders(folder))
+        throw EIniFileError(refused
+                            + QString::fromUtf8("フォルダ %1 を作成できません: %2")
+                                  .arg(PrintableFileName(DecodeFileName(folder)),
+                                       QString::fromLocal8Bit(std::strerror(errno))));
+    if (inUserFolder()) {
+        const QString foreign = foreignFolder(folder);
+        if (!foreign.isEmpty())
+            throw EIniFileError(refused + foreign);
+    }
+    QString why;
+    if (!WritePrivateProfileString(section, key, value, m_fileName, &why))
+        throw EIniFileError(refused + why);
 }
 
 std::int32_t TIniFile::ReadInteger(const QByteArray& section, const QByteArray& key,

@@ -1,7 +1,7 @@
 // The settings store: every setting lives in one INI file, section "Pimmsg", and is read from
 // the file each time it is needed and written at once. Nothing is cached. Each key has one
 // reader (which holds its default) and one writer, named after it. A refused write throws
-// EIniFileError "<path> に書き込めません"; reading never fails.
+// EIniFileError "<path> に書き込めません: <reason>"; reading never fails.
 //
 // The file is the executable's name with ".INI" beside the executable (a portable copy) when
 // that file exists or the folder is writable; otherwise, as for a copy installed in /usr/bin,
@@ -58,10 +58,16 @@ QString DescribeIniLocation(const IniLocation& location);
 std::optional<std::int32_t> ParseIniInt(const QByteArray& text);
 
 // One INI file for a series of accesses: the path is fixed once, every access is one request
-// to the profile functions. A refused write throws EIniFileError.
+// to the profile functions. A refused write throws EIniFileError, its message followed by the
+// reason. A file in the user's folder (IniPlace::UserConfig: said here, or the file in use
+// there) is written only while that folder is the user's own: owned by the user and writable
+// by nobody else.
 class TIniFile {
 public:
-    explicit TIniFile(QString fileName) : m_fileName(std::move(fileName)) { }
+    explicit TIniFile(QString fileName, bool inUserFolder = false)
+        : m_fileName(std::move(fileName)), m_inUserFolder(inUserFolder)
+    {
+    }
     const QString& FileName() const { return m_fileName; }
     QByteArray ReadString(const QByteArray& section, const QByteArray& key,
                           const QByteArray& defaultValue) const;
@@ -72,7 +78,10 @@ public:
     void WriteInteger(const QByteArray& section, const QByteArray& key, std::int32_t value) const;
 
 private:
+    bool inUserFolder() const;
+
     QString m_fileName;
+    bool m_inUserFolder = false;
 };
 
 std::int32_t ReadIniInt(const QByteArray& section, const QByteArray& key,

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void execNamesTheExecutable();
     void refusedFolders_data();
     void refusedFolders();
+    void linkInTheEntrysPlace_data();
+    void linkInTheEntrysPlace();
 
 private:
     QTemporaryDir m_dir;
@@ -317,6 +319,43 @@ void TstAutostart::refusedFolders()
     if (blocked == QLatin1String("entry"))
         QVERIFY(QFileInfo(m_entry).isDir());
     QVERIFY(!LoginRunEnabledFor(entry, m_exe));
+}
+
+void TstAutostart::linkInTheEntrysPlace_data()
+{
+    QTest::addColumn<bool>("othersLink");
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("the user's own link to a file") << false << false;
+    QTest::newRow("another user's link to the user's file") << true << false;
+    QTest::newRow("a dangling link") << false << true;
+}
+
+// Whatever a link at the entry names is not the entry: switching on replaces the link with the
+// entry and leaves the file it named (a shell's start file, say) as it was, or unmade.
+void TstAutostart::linkInTheEntrysPlace()
+{
+    QFETCH(bool, othersLink);
+    QFETCH(bool, dangling);
+    if (othersLink && geteuid() != 0)
+        QSKIP("making another user's link needs root");
+    const QString target = m_dir.filePath(QStringLiteral(".bashrc"));
+    QFile::remove(target);
+    if (!dangling)
+        writeFile(target, "export PATH\n");
+    QVERIFY(QDir().mkpath(QFileInfo(m_entry).path()));
+    QVERIFY(QFile::link(target, m_entry));
+    if (othersLink)
+        QCOMPARE(lchown(QFile::encodeName(m_entry).constData(), 65534, 65534), 0);
+
+    SetLoginRunFor(m_entry, m_exe, true);
+
+    QVERIFY(!QFileInfo(m_entry).isSymLink());
+    QCOMPARE(readFile(m_entry), AutostartEntry(m_exe));
+    QVERIFY(LoginRunEnabledFor(m_entry, m_exe));
+    if (dangling)
+        QVERIFY(!QFileInfo::exists(target));
+    else
+        QCOMPARE(readFile(target), QByteArray("export PATH\n"));
 }
 
 QTEST_GUILESS_MAIN(TstAutostart)

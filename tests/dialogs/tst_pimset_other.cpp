@@ -245,7 +245,10 @@ void TestPimSetOther::refusedWritesLoseNothing()
         QCOMPARE(ReadATRUN(), 0);
         QCOMPARE(ReadHOVERSTOP(), 1);
     } else {
-        QCOMPARE(g_errors.first(), IniFileName() + QStringLiteral(" に書き込めません"));
+        // The message, then the system's reason.
+        QCOMPARE(g_errors.first(),
+                 IniFileName() + QStringLiteral(" に書き込めません: ") + IniFileName()
+                     + QStringLiteral(" はフォルダです"));
         QVERIFY(LoginRunEnabled());
     }
 }

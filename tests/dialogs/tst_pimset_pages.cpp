@@ -619,7 +619,8 @@ void TestPimSetPages::refusedIniWrite()
     showDialog(action == QLatin1String("test") ? SpeedPage : ColorPage);
     QVERIFY(QFile::remove(IniFileName()));
     QVERIFY(QDir().mkdir(IniFileName()));
-    const QString message = IniFileName() + QStringLiteral(" に書き込めません");
+    const QString message = IniFileName() + QStringLiteral(" に書き込めません: ") + IniFileName()
+        + QStringLiteral(" はフォルダです");
 
     if (action == QLatin1String("colour")) {
         TFormPimSet::ColorDialogAnswer = [](TColor& color) {

@@ -8,18 +8,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -88,8 +94,8 @@ void allowNewFiles(const QString& folder)
 
 QStringList entriesOf(const QString& folder)
 {
-    QStringList entries
-        = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                 | QDir::System | QDir::Hidden);
     entries.sort();
     return entries;
 }
@@ -118,6 +124,12 @@ private Q_SLOTS:
     void writesThroughALink();
     void staleTemporariesRemoved_data();
     void staleTemporariesRemoved();
+    void hardLinkKept_data();
+    void hardLinkKept();
+    void linksFollowedOnlyWhereSafe_data();
+    void linksFollowedOnlyWhereSafe();
+    void interruptedInPlaceWriteFinished_data();
+    void interruptedInPlaceWriteFinished();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -359,33 +371,53 @@ void TestFileWrite::writesThroughALink()
 void TestFileWrite::staleTemporariesRemoved_data()
 {
     QTest::addColumn<bool>("ini");
-    QTest::newRow("INI write") << true;
-    QTest::newRow("message file save") << false;
+    QTest::addColumn<QString>("name");
+    QTest::newRow("INI write") << true << "pimmsg.INI";
+    QTest::newRow("message file save") << false << "news.txt";
 }
 
 // Our writers make a temporary only while they hold the lock, so one that holds it removes
-// what killed writers left; anything else of a similar name stays.
+// what killed writers left: only files of exactly that name and check, regular, ours, with one
+// name. A user's files beside it stay, whatever they are called.
 void TestFileWrite::staleTemporariesRemoved()
 {
     QFETCH(bool, ini);
-    const QString path = m_dir->filePath(QStringLiteral("pimmsg.INI"));
+    QFETCH(QString, name);
+    const QString path = m_dir->filePath(name);
     QVERIFY(writeFile(path, "[A]\r\nk=0\r\n"));
-    const QStringList stale {QStringLiteral("pimmsg.INI.a1B2c3"),
-                             QStringLiteral("pimmsg.INI.ZZZZZZ")};
-    QStringList kept {QStringLiteral("pimmsg.INI"),         QStringLiteral("pimmsg.INI.a1B2c"),
-                      QStringLiteral("pimmsg.INI.a1B2c3d"), QStringLiteral("pimmsg.INI.a1-2c3"),
-                      QStringLiteral("pimmsg.INIXa1B2c3"),  QStringLiteral("other.INI.a1B2c3"),
-                      QStringLiteral("pimmsg.INI.folder"),  QStringLiteral("pimmsg.INI.link00")};
+    const QByteArray native = QFile::encodeName(path);
+    const auto temporary = [&](const char* random) {
+        return QFile::decodeName(FileWrite::temporaryNameFor(native, random));
+    };
+    const QStringList stale {temporary("a1B2c3"), temporary("ZZZZZZ")};
+    QVERIFY(stale.first().startsWith(QLatin1Char('.') + name + QStringLiteral(".pimmsg-tmp-")));
+    const QString unchecked = QLatin1Char('.') + name + QStringLiteral(".pimmsg-tmp-a1B2c3");
+    QStringList kept {
+        name,
+        // The user's own files, some named as the writer's temporaries once were.
+        name + QStringLiteral(".backup"), name + QStringLiteral(".notes1"),
+        name + QStringLiteral(".draft1"), name + QStringLiteral(".a1B2c3"),
+        // Our form, not made by our writers: no check, a wrong one, one of another file.
+        unchecked, unchecked + QStringLiteral("00000000"), temporary("a1B2c3") + QLatin1Char('0'),
+        QStringLiteral(".other.txt.pimmsg-tmp-") + temporary("a1B2c3").mid(name.size() + 13)};
     for (const QString& name : stale)
         QVERIFY(writeFile(m_dir->filePath(name), "stale"));
-    for (const QString& name : kept.mid(1, 5))
-        QVERIFY(writeFile(m_dir->filePath(name), "kept"));
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("pimmsg.INI.folder")));
-    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("other.INI.a1B2c3")),
-                        m_dir->filePath(QStringLiteral("pimmsg.INI.link00"))));
+    for (const QString& entry : kept.mid(1))
+        QVERIFY(writeFile(m_dir->filePath(entry), "kept"));
+    // Of the right name but no stale temporary: a folder, a link, a file with a second name.
+    const QString folder = temporary("folder");
+    QVERIFY(QDir(m_dir->path()).mkdir(folder));
+    const QString link = temporary("link00");
+    QVERIFY(QFile::link(m_dir->filePath(name + QStringLiteral(".backup")), m_dir->filePath(link)));
+    const QString linked = temporary("linked");
+    QVERIFY(writeFile(m_dir->filePath(linked), "kept"));
+    QCOMPARE(::link(QFile::encodeName(m_dir->filePath(linked)).constData(),
+                    QFile::encodeName(m_dir->filePath(QStringLiteral("second name"))).constData()),
+             0);
+    kept << folder << link << linked << QStringLiteral("second name");
     if (geteuid() == 0) {
         // Another user's file is not ours to remove.
-        const QString foreign = QStringLiteral("pimmsg.INI.nobody");
+        const QString foreign = temporary("nobody");
         QVERIFY(writeFile(m_dir->filePath(foreign), "kept"));
         QCOMPARE(chown(QFile::encodeName(m_dir->filePath(foreign)).constData(), 65534, 65534), 0);
         kept.append(foreign);
@@ -398,8 +430,235 @@ void TestFileWrite::staleTemporariesRemoved()
 
     kept.sort();
     QCOMPARE(entriesOf(m_dir->path()), kept);
+    for (const QString& entry : kept) {
+        if (entry != name && QFileInfo(m_dir->filePath(entry)).isFile())
+            QCOMPARE(readFile(m_dir->filePath(entry)), QByteArray("kept"));
+    }
 }
 
-QTEST_GUILESS_MAIN(TestFileWrite)
+void TestFileWrite::hardLinkKept_data()
+{
+    QTest::addColumn<bool>("ini");
+    QTest::newRow("INI write") << true;
+    QTest::newRow("message file save") << false;
+}
+
+// A file with a second name is written in place, so both names keep showing the same file.
+void TestFileWrite::hardLinkKept()
+{
+    QFETCH(bool, ini);
+    const QString path = m_dir->filePath(QStringLiteral("file"));
+    const QString other = m_dir->filePath(QStringLiteral("other name"));
+    QVERIFY(writeFile(path, "[A]\r\nk=a longer value\r\n"));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    const ino_t inode = inodeOf(path);
+
+    if (ini)
+        QVERIFY(WritePrivateProfileString("A", "k", "1", path));
+    else
+        WriteFileReplacing(path, "[A]\r\nk=1\r\n");
+
+    QCOMPARE(inodeOf(path), inode);
+    QCOMPARE(inodeOf(other), inode);
+    QCOMPARE(readFile(other), QByteArray("[A]\r\nk=1\r\n"));
+    QCOMPARE(entriesOf(m_dir->path()),
+             (QStringList {QStringLiteral("file"), QStringLiteral("other name")}));
+}
+
+void TestFileWrite::linksFollowedOnlyWhereSafe_data()
+{
+    QTest::addColumn<QString>("folderKind"); // the folder that holds the link
+    QTest::addColumn<bool>("writersLink");
+    QTest::addColumn<bool>("dangling");
+    QTest::addColumn<bool>("asUser"); // as an ordinary user (nobody) rather than root
+    QTest::addColumn<bool>("followed");
+
+    const struct {
+        const char* name;
+        const char* folderKind;
+        bool writersLink;
+        bool dangling;
+        bool followed;
+    } cases[] = {
+        {"own link, own folder", "writer's", true, false, true},
+        {"own link, shared sticky folder", "sticky", true, false, true},
+        {"own dangling link: the file is made where it points", "writer's", true, true, true},
+        {"another user's link in a shared sticky folder", "sticky", false, false, false},
+        {"another user's link in a folder anyone may write", "open", false, false, false},
+        {"another user's link in their folder that their group may write", "group", false, false,
+         false},
+        {"another user's link in their own private folder", "link owner's", false, false, true},
+        {"another user's dangling link in a shared sticky folder", "sticky", false, true, false},
+    };
+    for (const bool asUser : {false, true}) {
+        for (const auto& c : cases) {
+            QTest::addRow("%s, %s", c.name, asUser ? "as an ordinary user" : "as root")
+                << QString::fromLatin1(c.folderKind) << c.writersLink << c.dangling << asUser
+                << c.followed;
+        }
+    }
+}
+
+// A link is followed as the kernel's protected links would: where the writer made it, or where
+// nobody but its owner could have put it. Another user's link in a shared folder could send
+// the write into any file of the writer's, so it is refused, and nothing is written or made.
+void TestFileWrite::linksFollowedOnlyWhereSafe()
+{
+    QFETCH(QString, folderKind);
+    QFETCH(bool, writersLink);
+    QFETCH(bool, dangling);
+    QFETCH(bool, asUser);
+    QFETCH(bool, followed);
+    if (geteuid() != 0)
+        QSKIP("making another user's link needs root");
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (asUser && setpriv.isEmpty())
+        QSKIP("no setpriv to write as an ordinary user");
+    const uid_t writer = asUser ? 65534 : 0;
+    const uid_t other = asUser ? 0 : 65534;
+    const uid_t linkOwner = writersLink ? writer : other;
+    const auto own = [](const QString& path, uid_t uid, mode_t mode) {
+        const QByteArray native = QFile::encodeName(path);
+        return lchown(native.constData(), uid, uid) == 0
+            && (QFileInfo(path).isSymLink() || chmod(native.constData(), mode) == 0);
+    };
+    QVERIFY(own(m_dir->path(), 0, 0755));
+    const QString victimFolder = m_dir->filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkdir(victimFolder));
+    QVERIFY(own(victimFolder, writer, 0755));
+    const QString victim = victimFolder + QStringLiteral("/.profile");
+    if (!dangling) {
+        QVERIFY(writeFile(victim, "victim\n"));
+        QVERIFY(own(victim, writer, 0644));
+    }
+    const QString shared = m_dir->filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(shared));
+    if (folderKind == QLatin1String("writer's"))
+        QVERIFY(own(shared, writer, 0755));
+    else if (folderKind == QLatin1String("sticky"))
+        QVERIFY(own(shared, 0, 01777));
+    else if (folderKind == QLatin1String("open"))
+        QVERIFY(own(shared, other, 0777));
+    else if (folderKind == QLatin1String("group"))
+        QVERIFY(own(shared, other, 0775));
+    else
+        QVERIFY(own(shared, linkOwner, 0755));
+    const QString link = shared + QStringLiteral("/pimmsg.INI");
+    QVERIFY(QFile::link(victim, link));
+    QVERIFY(own(link, linkOwner, 0));
+
+    QString error;
+    if (asUser) {
+        QProcess child;
+        child.start(setpriv,
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--replace"), link, QStringLiteral("new\n")});
+        QVERIFY(child.waitForFinished(60000));
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() > 1)
+            QSKIP("the test program cannot run as an ordinary user here");
+        error = QString::fromUtf8(child.readAllStandardOutput());
+    } else {
+        try {
+            WriteFileReplacing(link, "new\n");
+        } catch (const EFileError& e) {
+            error = e.message();
+        }
+    }
+
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), victim);
+    if (followed) {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(readFile(victim), QByteArray("new\n"));
+    } else {
+        QVERIFY2(error.contains(link), qPrintable(error));
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(victim));
+        else
+            QCOMPARE(readFile(victim), QByteArray("victim\n"));
+    }
+    QCOMPARE(entriesOf(shared), QStringList {QStringLiteral("pimmsg.INI")});
+}
+
+// An in-place write that dies in the middle of its content, as a kill between two pages of a
+// large write leaves it: the next read of the file sees the new content whole. The child is
+// stopped by the file size limit (SIGXFSZ) once its write reaches that size.
+void TestFileWrite::interruptedInPlaceWriteFinished_data()
+{
+    QTest::addColumn<bool>("nextIsWrite");
+    QTest::newRow("the next access reads") << false;
+    QTest::newRow("the next access writes another key") << true;
+}
+
+void TestFileWrite::interruptedInPlaceWriteFinished()
+{
+    QFETCH(bool, nextIsWrite);
+    m_refusing = m_dir->filePath(QStringLiteral("folder"));
+    QVERIFY(QDir().mkdir(m_refusing));
+    const QString path = m_refusing + QStringLiteral("/pimmsg.INI");
+    QByteArray old = "[Pimmsg]\r\n";
+    for (int i = 0; old.size() < 200 * 1024; ++i)
+        old += "Key" + QByteArray::number(i) + '=' + QByteArray(60, 'v') + "\r\n";
+    const QByteArray tail = "[TFormPimMain]\r\nPlaceFlags=1\r\n";
+    QVERIFY(writeFile(path, old + tail));
+    if (!refuseNewFiles(m_refusing))
+        QSKIP("no way to make a folder refuse new files here");
+    QVERIFY(!writeFile(m_refusing + QStringLiteral("/probe"), "x"));
+    const QByteArray stateHome = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("state"))));
+
+    // The first key of the last section gets a value 8 KiB long; the write stops 4 KiB past the
+    // old end.
+    const QByteArray value(8192, 'n');
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit {rlim_t(old.size() + tail.size() + 4096),
+                            rlim_t(old.size() + tail.size() + 4096)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(WritePrivateProfileString("TFormPimMain", "PlaceFlags", value, path) ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ, "the writer was not stopped");
+    const QByteArray left = readFile(path);
+    QVERIFY(left != old + tail); // it did stop in the middle
+
+    QByteArray expected = old + "[TFormPimMain]\r\nPlaceFlags=" + value + "\r\n";
+    if (nextIsWrite) {
+        QVERIFY(WritePrivateProfileString("TFormPimMain", "PlaceShowCmd", "1", path));
+        expected += "PlaceShowCmd=1\r\n";
+    }
+    QCOMPARE(GetPrivateProfileString("TFormPimMain", "PlaceFlags", "", path), value.left(1023));
+    QCOMPARE(GetPrivateProfileString("Pimmsg", "Key0", "", path), QByteArray(60, 'v'));
+    QCOMPARE(readFile(path), expected);
+    QCOMPARE(entriesOf(m_dir->filePath(QStringLiteral("state/pimmsg"))), QStringList());
+    qputenv("XDG_STATE_HOME", stateHome);
+}
+
+namespace {
+
+// As an ordinary user: writes the content given, printing the error, if any.
+int runChild(char** argv)
+{
+    try {
+        WriteFileReplacing(QFile::decodeName(argv[2]), QByteArray(argv[3]));
+    } catch (const EFileError& error) {
+        std::printf("%s", error.message().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && QByteArray(argv[1]) == "--replace")
+        return runChild(argv);
+    QCoreApplication app(argc, argv);
+    TestFileWrite test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_filewrite.moc"

@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <memory>
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void unprivilegedWriter();
     void onlyRegularFilesOfSaneSize_data();
     void onlyRegularFilesOfSaneSize();
+    void neverWritesWhatItWouldNotRead_data();
+    void neverWritesWhatItWouldNotRead();
     void concurrentWritersLoseNoKey_data();
     void concurrentWritersLoseNoKey();
 
@@ -483,6 +487,52 @@ void TestProfile::onlyRegularFilesOfSaneSize()
         QCOMPARE(readFile(iniPath()), content);
     else
         QCOMPARE(GetPrivateProfileString("A", "k", "def", iniPath()), QByteArray("2"));
+}
+
+void TestProfile::neverWritesWhatItWouldNotRead_data()
+{
+    QTest::addColumn<int>("below"); // bytes the file is short of 1 MiB
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("1 MiB, a value of the same length")
+        << 0 << QByteArray("k") << QByteArray("2") << true;
+    QTest::newRow("1 MiB, a value one byte longer")
+        << 0 << QByteArray("k") << QByteArray("22") << false;
+    QTest::newRow("1 MiB, a new key") << 0 << QByteArray("n") << QByteArray("1") << false;
+    QTest::newRow("a byte short of 1 MiB, a value one byte longer")
+        << 1 << QByteArray("k") << QByteArray("22") << true;
+    QTest::newRow("a byte short of 1 MiB, a value two bytes longer")
+        << 1 << QByteArray("k") << QByteArray("222") << false;
+}
+
+// The reader takes a file of at most 1 MiB: a write that would make it larger is refused, with
+// the reason, and the file stays as it was and reads as before.
+void TestProfile::neverWritesWhatItWouldNotRead()
+{
+    QFETCH(int, below);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, written);
+    const QByteArray keys = "[A]\r\nk=1\r\n";
+    const QByteArray content
+        = keys + QByteArray(1024 * 1024 - below - keys.size() - 2, ';') + "\r\n";
+    writeFile(iniPath(), content);
+
+    QString why;
+    QCOMPARE(WritePrivateProfileString("A", key, value, iniPath(), &why), written);
+
+    if (written) {
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(GetPrivateProfileString("A", key, "def", iniPath()), value);
+        QVERIFY(readFile(iniPath()).size() <= 1024 * 1024);
+    } else {
+        QVERIFY2(why.contains(iniPath()), qPrintable(why));
+        QVERIFY2(why.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(why));
+        QCOMPARE(readFile(iniPath()), content);
+        QCOMPARE(GetPrivateProfileString("A", "k", "def", iniPath()), QByteArray("1"));
+    }
 }
 
 void TestProfile::concurrentWritersLoseNoKey_data()

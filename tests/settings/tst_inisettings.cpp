@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +74,8 @@ private Q_SLOTS:
     void locationKeepsTheFolderBytes();
     void firstWriteMakesTheUserFolder();
     void unwritableUserFolder();
+    void userFolderNotTheUsersOwn_data();
+    void userFolderNotTheUsersOwn();
     void parseIniInt_data();
     void parseIniInt();
     void integerReaders_data();
@@ -315,11 +319,84 @@ void TestIniSettings::unwritableUserFolder()
         ini.WriteInteger("Pimmsg", "SCRMODE", 2);
         QFAIL("no exception");
     } catch (const EIniFileError& error) {
-        QCOMPARE(error.message(), QString::fromUtf8("%1 に書き込めません").arg(fileName));
+        QCOMPARE(error.message(),
+                 QString::fromUtf8("%1 に書き込めません: フォルダ %2 を作成できません: %3")
+                     .arg(fileName, config + QStringLiteral("/pimmsg"),
+                          QString::fromLocal8Bit(std::strerror(ENOTDIR))));
     }
     QCOMPARE(ini.ReadInteger("Pimmsg", "SCRMODE", 1), 1);
     QVERIFY(blocker.open(QIODevice::ReadOnly));
     QCOMPARE(blocker.readAll(), QByteArray("not a folder\n")); // nothing lost
+}
+
+void TestIniSettings::userFolderNotTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("refusal"); // empty: written
+    QTest::newRow("the user's own private folder") << "private" << QString();
+    QTest::newRow("the user's own link to a private folder of theirs") << "own link" << QString();
+    QTest::newRow("another user's folder")
+        << "other's" << QString::fromUtf8("他のユーザーのものです");
+    QTest::newRow("a folder that anyone may write")
+        << "open" << QString::fromUtf8("他のユーザーも書き込めます");
+    QTest::newRow("a folder that its group may write")
+        << "group" << QString::fromUtf8("他のユーザーも書き込めます");
+    QTest::newRow("another user's link in the folder's place")
+        << "other's link" << QString::fromUtf8("他のユーザーのリンクです");
+}
+
+// Whoever owns the settings folder, or may write in it, could put a link there that sends the
+// settings into any file of the user's: such a folder is refused, by name, and nothing is written.
+void TestIniSettings::userFolderNotTheUsersOwn()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, refusal);
+    const bool others = kind.startsWith(QLatin1String("other"));
+    if (others && geteuid() != 0)
+        QSKIP("making another user's folder needs root");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString folder = config + QStringLiteral("/pimmsg");
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(config));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QCOMPARE(chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+    const QByteArray native = QFile::encodeName(folder);
+    if (kind.endsWith(QLatin1String("link"))) {
+        QVERIFY(QFile::link(elsewhere, folder));
+        if (others)
+            QCOMPARE(lchown(native.constData(), 65534, 65534), 0);
+    } else {
+        QVERIFY(QDir().mkdir(folder));
+        const mode_t mode = kind == QLatin1String("open") ? 0777
+            : kind == QLatin1String("group")              ? 0770
+                                                          : 0700;
+        QCOMPARE(chmod(native.constData(), mode), 0);
+        if (others)
+            QCOMPARE(chown(native.constData(), 65534, 65534), 0);
+    }
+    const QString fileName
+        = ChooseIniLocation(QStringLiteral("/usr/bin/pimmsg.INI"), false, false, config, QString())
+              .fileName;
+    QCOMPARE(fileName, folder + QStringLiteral("/pimmsg.INI"));
+
+    QString message;
+    try {
+        TIniFile(fileName, true).WriteInteger("Pimmsg", "FrmStyle", 0);
+    } catch (const EIniFileError& error) {
+        message = error.message();
+    }
+    if (refusal.isEmpty()) {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QCOMPARE(TIniFile(fileName).ReadInteger("Pimmsg", "FrmStyle", 7), 0);
+    } else {
+        QCOMPARE(message,
+                 QString::fromUtf8("%1 に書き込めません: フォルダ %2 は").arg(fileName, folder)
+                     + refusal);
+        QVERIFY(!QFileInfo::exists(fileName));
+        QVERIFY(QDir(elsewhere).isEmpty());
+    }
 }
 
 void TestIniSettings::parseIniInt_data()
@@ -655,7 +732,8 @@ void TestIniSettings::refusedWrite()
 {
     // Root may write even a read-only file; a folder in the file's place refuses everyone.
     QVERIFY(QDir().mkdir(IniFileName()));
-    const QString expected = QString::fromUtf8("%1 に書き込めません").arg(IniFileName());
+    const QString expected
+        = QString::fromUtf8("%1 に書き込めません: %1 はフォルダです").arg(IniFileName());
     try {
         WriteSCRMODE(2);
         QFAIL("no exception");

@@ -331,7 +331,8 @@ void TestPlacement::refusedSaveThrows()
         SaveWindowPlacement(&form);
         QFAIL("no exception");
     } catch (const EIniFileError& error) {
-        QCOMPARE(error.message(), QString::fromUtf8("%1 に書き込めません").arg(IniFileName()));
+        QCOMPARE(error.message(),
+                 QString::fromUtf8("%1 に書き込めません: %1 はフォルダです").arg(IniFileName()));
     }
 }
 
