@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -90,7 +91,7 @@ QRgb averagedPixel(const QImage& design, int x, int y, int size)
     }
     const double area = scale * scale;
     auto channel = [area](double value) {
-        return std::clamp(int(value / area + 0.5), 0, 255);
+        return std::clamp(int(std::lround(value / area)), 0, 255);
     };
     return qRgba(channel(sum[1]), channel(sum[2]), channel(sum[3]), channel(sum[0]));
 }

@@ -281,8 +281,8 @@ menu_shot() {
     xdotool mousemove --window "$main" 30 40 click 3
     wait_until 10 '[ "$(visible_windows | grep -cvx "$main")" -gt 0 ]' || fail "$name: no popup menu"
     popup=$(visible_windows | grep -vx "$main" | head -n 1)
-    local X= Y=
-    WIDTH= HEIGHT=
+    local X='' Y=''
+    WIDTH='' HEIGHT=''
     eval "$(xdotool getwindowgeometry --shell "$popup" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
     [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ] || fail "$name: no geometry of the menu"
     settled() {
