@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 tools/setup.sh run
 cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPIMMSG_BENCH=OFF
-cmake --build build-run --target pimmsg
+cmake --build build-run --target pimmsg xshot
 
 # A DISPLAY that is set is used only when an X server answers there; a Wayland session is
 # left to the program, which prefers its X11 side and falls back to Wayland.
@@ -45,10 +45,16 @@ number=$(head -n 1 "$work/display")
 xauth -q add ":$number" . "$cookie" 2>/dev/null
 export DISPLAY=":$number"
 unset WAYLAND_DISPLAY
+# Qt wants a private runtime folder and says so at every start without one; a console login or a
+# container often has none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ] || [ ! -O "$XDG_RUNTIME_DIR" ]; then
+    mkdir -m 700 "$work/runtime"
+    export XDG_RUNTIME_DIR="$work/runtime"
+fi
 
 echo "No display answers: the ticker runs in a virtual X server on :$number. To see it:" \
-    "XAUTHORITY=$XAUTHORITY xwd -root -display :$number -out ticker.xwd (package x11-apps)." \
-    "To stop it: Ctrl+C." >&2
+    "DISPLAY=:$number XAUTHORITY=$XAUTHORITY XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR $PWD/build-run/xshot grab ticker.png" \
+    "(a PNG of the screen). To stop it: Ctrl+C." >&2
 build-run/pimmsg "$@" &
 app=$!
 trap 'kill -INT "$app" 2>/dev/null || true' INT

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks for pimmsg (needs root or sudo):
+# Installs what a fresh Debian 12 machine lacks for pimmsg (needs root or sudo; without either it
+# names what is missing and the command to run as root):
 #   tools/setup.sh run    what building and running the ticker need
 #   tools/setup.sh test   that and what the tests, the fuzzers and the lint need (the default)
 set -euo pipefail
@@ -17,6 +18,7 @@ test_packages=(
     dbus-daemon dbus-bin at-spi2-core # the buses a screen reader uses (accessibility test)
     clang-14 libclang-rt-14-dev       # fuzzing
     clang-format clang-tidy git       # the lint
+    dpkg-dev file                     # the Debian package: cpack -G DEB runs dpkg-shlibdeps and file
 )
 
 case "${1:-test}" in
@@ -31,9 +33,16 @@ for package in "${packages[@]}"; do
         || missing+=("$package")
 done
 
-if ((${#missing[@]})); then
-    sudo=()
-    [ "$(id -u)" = 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update
-    "${sudo[@]}" apt-get install -y -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
+((${#missing[@]})) || exit 0
+# Without a terminal apt's questions would fall back to debconf's noisy dialogs.
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+if [ "$(id -u)" != 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "setup: these packages are missing: ${missing[*]}" >&2
+        echo "setup: run as root: apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+    apt=(sudo "${apt[@]}")
 fi
+"${apt[@]}" update
+"${apt[@]}" install -y -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"

@@ -281,7 +281,10 @@ QByteArray TIniFile::ReadString(const QByteArray& section, const QByteArray& key
 namespace {
 
 // Why a folder is not the user's own to keep settings in, or nothing. Another user who owns
-// it, or may write in it, could put a link there that sends the settings into a file of ours.
+// it, or anyone who may write in it, could put a link there that sends the settings into a file
+// of ours. A folder that the user's group may write is the usual result of a mkdir under
+// Debian's umask 002 and stays the user's: a link that a group member plants in it is refused
+// by the writer itself.
 QString foreignFolder(const QByteArray& folder)
 {
     struct stat st;
@@ -295,7 +298,7 @@ QString foreignFolder(const QByteArray& folder)
     if (st.st_uid != geteuid())
         return QString::fromUtf8("フォルダ %1 は他のユーザーのものです")
             .arg(PrintableFileName(DecodeFileName(folder)));
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
+    if (st.st_mode & S_IWOTH)
         return QString::fromUtf8("フォルダ %1 は他のユーザーも書き込めます")
             .arg(PrintableFileName(DecodeFileName(folder)));
     return QString();

@@ -15,9 +15,10 @@ DESTDIR="$stage" cmake --install "$build" --prefix /usr >"$WORK/install.log" 2>&
 
 bin="$stage/usr/bin/pimmsg"
 desktop="$stage/usr/share/applications/pimmsg.desktop"
-icon="$stage/usr/share/icons/hicolor/32x32/apps/pimmsg.png"
+icons="$stage/usr/share/icons/hicolor"
+svg="$icons/scalable/apps/pimmsg.svg"
 manual="$stage/usr/share/man/man1/pimmsg.1.gz"
-for file in "$bin" "$desktop" "$icon" "$manual"; do
+for file in "$bin" "$desktop" "$svg" "$manual"; do
     [ -f "$file" ] || fail "not installed: ${file#"$stage"}"
 done
 [ -x "$bin" ] || fail "the program is not executable"
@@ -28,13 +29,33 @@ entry() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(entry 'Name\[ja\]')" = "ﾙﾐｸ･ｽｸﾛｰﾙ･ﾒｯｾｰｼﾞ" ] || fail "desktop entry: Name[ja]=$(entry 'Name\[ja\]')"
 [ "$(entry Exec)" = "pimmsg %f" ] || fail "desktop entry: Exec=$(entry Exec)"
 [ "$(entry Icon)" = pimmsg ] || fail "desktop entry: Icon=$(entry Icon)"
+# A MIME type would make the ticker the opener of every such file where no default is set.
+! grep -q '^MimeType=' "$desktop" || fail "desktop entry claims a MIME type: $(entry MimeType)"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || fail "desktop entry does not validate"
 fi
 
-# A PNG whose header (IHDR, right after the 8-byte signature) gives 32 x 32.
-[ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the icon is no PNG"
-[ "$(od -An -tx1 -j 16 -N 8 "$icon" | tr -d ' \n')" = 0000002000000020 ] || fail "the icon is not 32 x 32"
+# In each size's folder a PNG of that size: the header (IHDR, right after the 8-byte signature)
+# gives the width and the height. And the scalable picture, which names the same design's size.
+for size in 16 22 24 32 48 64 128 256; do
+    icon="$icons/${size}x$size/apps/pimmsg.png"
+    [ -f "$icon" ] || fail "not installed: ${icon#"$stage"}"
+    [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the $size px icon is no PNG"
+    [ "$(od -An -tx1 -j 16 -N 8 "$icon" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] \
+        || fail "the $size px icon is not $size x $size"
+done
+# The whole multiples are the 32 px design with each pixel made a square, not a blur of it.
+for factor in 2 4 8; do
+    "$XSHOT" upscale "$icons/32x32/apps/pimmsg.png" "$WORK/icon-x$factor.png" "$factor"
+    size=$((32 * factor))
+    [ "$("$XSHOT" diff "$WORK/icon-x$factor.png" "$icons/${size}x$size/apps/pimmsg.png")" = 0 ] \
+        || fail "the $size px icon is not the 32 px design scaled $factor times"
+done
+grep -q '<svg [^>]*viewBox="0 0 32 32"' "$svg" || fail "the scalable icon is no SVG of the design"
+[ "$(grep -c '<rect ' "$svg")" -gt 50 ] || fail "the scalable icon draws almost nothing"
+# The program links no library of its own: the installed copy searches only the system's.
+dynamic=$(readelf -d "$bin") || fail "readelf -d $bin failed"
+! grep -E '\((RPATH|RUNPATH)\)' <<<"$dynamic" || fail "the installed program carries a library search path"
 
 if command -v groff >/dev/null; then
     warnings=$(gzip -dc "$manual" | groff -man -ww -z 2>&1)

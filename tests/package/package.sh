@@ -3,12 +3,14 @@
 # installs it with apt into a throw-away minimal Debian 12 root, so that its dependencies are
 # resolved as on a user's machine, and runs the installed /usr/bin/pimmsg there headless as an
 # ordinary user, twice: the first run keeps its settings in ~/.config/pimmsg/pimmsg.INI and
-# nothing anywhere else, the second reads them back, and SIGTERM ends each with status 0.
+# nothing anywhere else, the second reads them back, and SIGTERM ends each with status 0. The
+# install takes no recommended package, as on a minimal system; then the installed program
+# shows its popup menu in an Xvfb of this machine, and the menu must show glyphs, not boxes.
 #
 #   tests/package/package.sh [BUILD]        BUILD: a configured build folder (default: build)
 #
 # Needs root (apt-get, debootstrap, chroot, mounts) and the network: it installs lintian,
-# dpkg-dev and debootstrap on this machine where they are missing, and downloads packages into
+# dpkg-dev, file, debootstrap, Xvfb, xauth and xdotool on this machine where they are missing, and downloads packages into
 # the root. The minimal root is made once with debootstrap and kept in BUILD/package/minbase
 # (or in $PIMMSG_DEBIAN_ROOT); each run works on a copy of it, which it removes at the end.
 # Downloaded packages are kept in BUILD/package/apt-cache for the next run.
@@ -33,15 +35,22 @@ mkdir -p "$work"
 missing=()
 command -v lintian >/dev/null || missing+=(lintian)
 command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+command -v file >/dev/null || missing+=(file)
 command -v debootstrap >/dev/null || missing+=(debootstrap)
+command -v Xvfb >/dev/null || missing+=(xvfb)
+command -v xauth >/dev/null || missing+=(xauth)
+command -v xdotool >/dev/null || missing+=(xdotool)
 if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
         --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The package.
-cmake --build "$build" --target pimmsg pimmsg_data >"$work/build.log" 2>&1 \
+# The package, and the screenshot tool (PIMMSG_XSHOT names one built elsewhere).
+xshot=${PIMMSG_XSHOT:-$build/xshot}
+targets=(pimmsg pimmsg_data)
+[ -n "${PIMMSG_XSHOT:-}" ] || targets+=(xshot)
+cmake --build "$build" --target "${targets[@]}" >"$work/build.log" 2>&1 \
     || fail "build: $(tail -n 20 "$work/build.log")"
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 deb="$build/pimmsg_${version}_$(dpkg --print-architecture).deb"
@@ -50,12 +59,19 @@ rm -f "$deb"
 [ -f "$deb" ] || fail "cpack made no $(basename "$deb")"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for file in ./usr/bin/pimmsg ./usr/share/applications/pimmsg.desktop \
-    ./usr/share/icons/hicolor/32x32/apps/pimmsg.png ./usr/share/man/man1/pimmsg.1.gz \
+    ./usr/share/icons/hicolor/16x16/apps/pimmsg.png ./usr/share/icons/hicolor/32x32/apps/pimmsg.png \
+    ./usr/share/icons/hicolor/256x256/apps/pimmsg.png ./usr/share/icons/hicolor/scalable/apps/pimmsg.svg \
+    ./usr/share/man/man1/pimmsg.1.gz \
     ./usr/share/doc/pimmsg/copyright ./usr/share/doc/pimmsg/changelog.gz; do
     grep -qx "$file" <<<"$contents" || fail "not in the package: $file"
 done
+rm -rf "$work/unpacked"
+dpkg-deb -x "$deb" "$work/unpacked"
+! readelf -d "$work/unpacked/usr/bin/pimmsg" | grep -E '\((RPATH|RUNPATH)\)' \
+    || fail "the packaged program carries a library search path"
+rm -rf "$work/unpacked"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins qt6-wayland; do
     grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
@@ -83,9 +99,11 @@ fi
 root="$work/root"
 mounted=()
 app_pid=
+xvfb_pid=
 undo() {
     local i
     [ -z "$app_pid" ] || { kill -KILL "$app_pid" 2>/dev/null || true; wait "$app_pid" 2>/dev/null || true; }
+    [ -z "$xvfb_pid" ] || { kill -TERM "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
         umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" 2>/dev/null || true
     done
@@ -212,5 +230,87 @@ run_once second FrmStyle 0
 [ "$(ini_value TFormPimMain PlaceNormalPos.Right)" = $((right + 40)) ] \
     || fail "second run: PlaceNormalPos.Right is $(ini_value TFormPimMain PlaceNormalPos.Right), expected $((right + 40))"
 
+# The glyphs. The installed program in an Xvfb of this machine, whose socket the root sees, opens
+# its popup menu, which is photographed; then once more with fontconfig told to hide every font
+# that covers Japanese: what a system without such a font draws, empty boxes. With the Japanese
+# font in place the two pictures differ in most of the menu; without it they are the same.
+[ -d /tmp/.X11-unix ] || install -d -m 1777 /tmp/.X11-unix
+mkdir -p "$root/tmp/.X11-unix" "$root/tmp/glyphs"
+on --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+export XAUTHORITY="$root/tmp/glyphs/Xauthority"
+xauth -q -f "$XAUTHORITY" add :0 . "$cookie" 2>/dev/null
+# The server names its display on the pipe once it listens.
+rm -f "$work/xvfb.display"
+mkfifo "$work/xvfb.display"
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset -auth "$XAUTHORITY" \
+    3>"$work/xvfb.display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+number=
+read -r -t 30 number <"$work/xvfb.display" || true
+[ -n "$number" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$number"
+xauth -q add "$DISPLAY" . "$cookie" 2>/dev/null || fail "xauth: no entry for $DISPLAY"
+chown -R "$uid:$uid" "$root/tmp/glyphs"
+cat >"$root/tmp/glyphs/boxes.conf" <<'CONF'
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <selectfont>
+    <rejectfont><pattern><patelt name="lang"><string>ja</string></patelt></pattern></rejectfont>
+  </selectfont>
+</fontconfig>
+CONF
+visible_windows() { xdotool search --onlyvisible --class '^pimmsg$' 2>/dev/null || true; }
+# menu_shot NAME [VAR=VALUE...]: starts the installed program on the Xvfb with settings of its
+# own, right-clicks its window, saves the menu as $work/NAME.png once two pictures of it in a
+# row are the same (it has painted), and ends the program with SIGTERM. The menu's size goes to
+# WIDTH and HEIGHT.
+menu_shot() {
+    local name=$1 log="$work/$1.err" pid status=0 main popup shot=$work/$1.png
+    shift
+    rm -f "$shot" "$shot.new"
+    (as_ticker /usr/bin/env QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" XAUTHORITY=/tmp/glyphs/Xauthority \
+        XDG_CONFIG_HOME="/tmp/glyphs/$name" "$@" /usr/bin/pimmsg) >"$work/$name.out" 2>"$log" &
+    pid=$!
+    app_pid=$pid
+    wait_until 30 '[ -n "$(visible_windows)" ] || ! kill -0 $pid 2>/dev/null' || true
+    main=$(visible_windows | head -n 1)
+    [ -n "$main" ] || fail "$name: no window on $DISPLAY: $(cat "$log")"
+    xdotool mousemove --window "$main" 30 40 click 3
+    wait_until 10 '[ "$(visible_windows | grep -cvx "$main")" -gt 0 ]' || fail "$name: no popup menu"
+    popup=$(visible_windows | grep -vx "$main" | head -n 1)
+    local X='' Y=''
+    WIDTH='' HEIGHT=''
+    eval "$(xdotool getwindowgeometry --shell "$popup" | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
+    [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ] || fail "$name: no geometry of the menu"
+    settled() {
+        "$xshot" grab "$shot.new" "$X" "$Y" "$WIDTH" "$HEIGHT" 2>/dev/null || return 1
+        [ -f "$shot" ] && [ "$("$xshot" diff "$shot" "$shot.new")" = 0 ] && return 0
+        mv "$shot.new" "$shot"
+        return 1
+    }
+    wait_until 10 settled || fail "$name: the menu did not settle"
+    rm -f "$shot.new"
+    kill -TERM "$pid"
+    wait "$pid" || status=$?
+    app_pid=
+    [ "$status" = 0 ] || fail "$name: exit status $status after SIGTERM: $(cat "$log")"
+}
+menu_shot glyphs
+width=$WIDTH height=$HEIGHT
+menu_shot boxes FONTCONFIG_FILE=/tmp/glyphs/boxes.conf
+differing=$("$xshot" diff "$work/glyphs.png" "$work/boxes.png")
+((differing > width * height / 20)) \
+    || fail "the menu looks as it does without a Japanese font (boxes): $differing of $((width * height)) pixels differ; see $work/glyphs.png"
+glyphs="the menu, $width x $height, differs from its boxes"
+if ((differing > width * height)); then
+    glyphs+=", $WIDTH x $HEIGHT"
+else
+    glyphs+=" in $differing pixels"
+fi
+
 echo "package: ok: $(basename "$deb"), $(stat -c %s "$deb") bytes, installed size $(dpkg-deb -f "$deb" Installed-Size) kB," \
-    "$(($(grep -c '^Unpacking' "$work/apt.log" || true))) packages unpacked into the root; $((SECONDS - started)) s"
+    "$(($(grep -c '^Unpacking' "$work/apt.log" || true))) packages unpacked into the root;" \
+    "$glyphs; $((SECONDS - started)) s"

@@ -339,13 +339,13 @@ void TestIniSettings::userFolderNotTheUsersOwn_data()
         << "other's" << QString::fromUtf8("他のユーザーのものです");
     QTest::newRow("a folder that anyone may write")
         << "open" << QString::fromUtf8("他のユーザーも書き込めます");
-    QTest::newRow("a folder that its group may write")
-        << "group" << QString::fromUtf8("他のユーザーも書き込めます");
+    // What a Debian user's umask (002, with a group of their own) makes of a mkdir.
+    QTest::newRow("the user's own folder that its group may write") << "group" << QString();
     QTest::newRow("another user's link in the folder's place")
         << "other's link" << QString::fromUtf8("他のユーザーのリンクです");
 }
 
-// Whoever owns the settings folder, or may write in it, could put a link there that sends the
+// Whoever owns the settings folder, or anyone who may write in it, could put a link there that sends the
 // settings into any file of the user's: such a folder is refused, by name, and nothing is written.
 void TestIniSettings::userFolderNotTheUsersOwn()
 {
