@@ -186,7 +186,6 @@ void MessageFollower::setNotice(FollowNotice notice, const QString& text)
     if (notice == m_notice)
         return;
     m_notice = notice;
-    m_noticeText = text;
     Q_EMIT noticeChanged(notice, text);
 }
 

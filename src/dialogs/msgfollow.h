@@ -42,8 +42,6 @@ public:
 
     MessageEncoding encoding() const { return m_encoding; }
     bool following() const { return m_watch.isWatching(); }
-    FollowNotice notice() const { return m_notice; }
-    const QString& noticeText() const { return m_noticeText; }
 
     // "ﾒｯｾｰｼﾞﾌｧｲﾙが変更されたら読み直す(&W)" on the page "その他", stored as MSGFOLLOW.
     QCheckBox* CheckBoxMsgFollow = nullptr;
@@ -55,7 +53,8 @@ public:
     static std::function<bool(const QString& path)> ReloadQuestionAnswer;
 
 Q_SIGNALS:
-    // Said once when it begins, and with None when it is over.
+    // Said once when it begins, and with None when it is over: with a text when the file is
+    // back, with none when there is just nothing more to say (another file, following off).
     void noticeChanged(FollowNotice notice, const QString& text);
 
 protected:
@@ -83,7 +82,6 @@ private:
     QByteArray m_content; // that file's bytes then
     MessageEncoding m_encoding = MessageEncoding::ShiftJis;
     FollowNotice m_notice = FollowNotice::None;
-    QString m_noticeText;
     qsizetype m_brokenBytes = 0; // in the text last taken from the followed file
     QPointer<QMessageBox> m_question;
     QByteArray m_askedContent; // the newest content the open question is about
