@@ -68,6 +68,7 @@ inline void destroyForms()
     delete FormPimMain;
     FormPimMain = nullptr;
     Application::SetErrorSink(nullptr);
+    Application::SetTitleNotice({});
     QFile::remove(IniFileName());
 }
 

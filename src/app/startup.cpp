@@ -2,6 +2,7 @@
 
 #include "components/hslabel.h"
 #include "dialogs/documentmessagelist.h"
+#include "dialogs/msgfollow.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
@@ -11,7 +12,28 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <cstdio>
 #include <memory>
+
+namespace {
+
+// A followed file's trouble is said once, without a box: in the window's title, for as long as
+// it lasts, and in a line on standard error (the session's log), when it begins and ends.
+void showFollowNotice(const QString& program, FollowNotice notice, const QString& text)
+{
+    QString state;
+    if (notice == FollowNotice::Missing)
+        state = QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙなし");
+    else if (notice == FollowNotice::Unreadable)
+        state = QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙを読めません");
+    Application::SetTitleNotice(state);
+    if (text.isEmpty())
+        return;
+    std::fprintf(stderr, "%s: %s\n", qPrintable(program), text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
 
 void ConnectForms(TFormPimMain& window, TFormPimSet& settings)
 {
@@ -48,6 +70,10 @@ void ConnectForms(TFormPimMain& window, TFormPimSet& settings)
     });
     QObject::connect(&settings, &TFormPimSet::messagesAboutToReload, main,
                      [main] { Application::Guard([main] { main->BeginMessageReload(); }); });
+    QObject::connect(settings.MsgFollower, &MessageFollower::noticeChanged, main,
+                     [main](FollowNotice notice, const QString& text) {
+                         showFollowNotice(main->SavedTitle, notice, text);
+                     });
 }
 
 void CreateForms()
@@ -67,6 +93,7 @@ void DestroyForms()
     delete settings.data();
     FormPimSet = nullptr;
     AboutBox = nullptr;
+    Application::SetTitleNotice({});
 }
 
 void CloseMainWindow()

@@ -5,7 +5,6 @@
 #include "settings/inisettings.h"
 #include "types/errors.h"
 #include "widgets/application.h"
-#include "widgets/messagebox.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,6 +54,7 @@ MessageFollower::MessageFollower(TFormPimSet& form) : QObject(&form), m_form(for
     connect(&m_watch, &MessageFileWatch::contentChanged, this, &MessageFollower::fileChanged);
     connect(&m_watch, &MessageFileWatch::fileMissing, this, &MessageFollower::fileMissing);
     connect(&m_watch, &MessageFileWatch::fileUnreadable, this, &MessageFollower::fileUnreadable);
+    connect(&m_watch, &MessageFileWatch::fileBack, this, &MessageFollower::fileBack);
 
     CheckBoxMsgFollow->setChecked(ReadMSGFOLLOW() == 1);
     form.installEventFilter(this);
@@ -80,18 +80,23 @@ void MessageFollower::load(const QString& path)
     QByteArray content = readMessageFileBytes(fullPath);
     const MessageEncoding encoding = detectMessageEncoding(content);
     const QString text = messageTextFromFile(content, encoding);
+    // The editor's text is the new file's now: a question about the old one has no answer.
+    closeQuestion();
     m_form.MemoMsg->setPlainText(text);
     m_form.MemoMsg->document()->setModified(false);
     m_path = fullPath;
     m_content = std::move(content);
     setEncoding(encoding);
     m_watch.stop();
+    setNotice(FollowNotice::None);
+    m_brokenBytes = 0;
     setFollowing(CheckBoxMsgFollow->isChecked());
     tellInvalidBytes(fullPath, text);
 }
 
 void MessageFollower::saved(const QString& path, const QByteArray& bytes)
 {
+    closeQuestion();
     m_form.MemoMsg->document()->setModified(false);
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     m_content = bytes;
@@ -101,6 +106,7 @@ void MessageFollower::saved(const QString& path, const QByteArray& bytes)
     }
     m_path = fullPath;
     m_watch.stop();
+    setNotice(FollowNotice::None);
     setFollowing(CheckBoxMsgFollow->isChecked());
 }
 
@@ -108,9 +114,11 @@ void MessageFollower::setFollowing(bool on)
 {
     if (!on || m_path.isEmpty()) {
         m_watch.stop();
+        setNotice(FollowNotice::None);
         return;
     }
     if (!m_watch.isWatching() || m_watch.path() != m_path) {
+        setNotice(FollowNotice::None);
         m_watch.watch(m_path, m_content);
         // A change made while the option was off is taken up now.
         m_watch.recheck();
@@ -123,9 +131,9 @@ void MessageFollower::setEncoding(MessageEncoding encoding)
     LabelMsgEncoding->setText(messageEncodingName(encoding));
 }
 
-// A notice or a question is a modal box: a change the watch reports meanwhile waits for it,
-// and is taken up once a notice is closed (the question takes it up itself).
-template<typename Box> void MessageFollower::whileBoxIsOpen(Box&& box, bool question)
+// The error box of a load is modal: a change the watch reports meanwhile waits for it, and is
+// taken up once it is closed.
+template<typename Box> void MessageFollower::whileBoxIsOpen(Box&& box)
 {
     m_boxOpen = true;
     {
@@ -137,7 +145,7 @@ template<typename Box> void MessageFollower::whileBoxIsOpen(Box&& box, bool ques
         });
         box();
     }
-    if (!question && std::exchange(m_changedMeanwhile, false)) {
+    if (std::exchange(m_changedMeanwhile, false)) {
         QMetaObject::invokeMethod(
             this, [this, content = std::exchange(m_newestContent, {})] { fileChanged(content); },
             Qt::QueuedConnection);
@@ -154,27 +162,10 @@ void MessageFollower::fileChanged(const QByteArray& content)
     // The path field names another file now: the editor's text is no longer this file's.
     if (QFileInfo(m_form.EditTxtFileName->text()).absoluteFilePath() != m_path)
         return;
-    QByteArray newest = content;
-    for (;;) {
-        if (!m_form.MemoMsg->document()->isModified()) {
-            takeFileText(newest);
-            return;
-        }
-        bool take = false;
-        m_changedMeanwhile = false;
-        whileBoxIsOpen([&] { take = askTakeFile(); }, true);
-        if (m_changedMeanwhile) {
-            // The file changed again while the question was open: the newest text is taken,
-            // or asked about once more.
-            newest = m_newestContent;
-            m_newestContent.clear();
-            if (!take)
-                continue;
-        }
-        if (take)
-            takeFileText(newest);
-        return;
-    }
+    if (m_form.MemoMsg->document()->isModified())
+        askTakeFile(content);
+    else
+        takeFileText(content);
 }
 
 void MessageFollower::takeFileText(const QByteArray& content)
@@ -186,30 +177,63 @@ void MessageFollower::takeFileText(const QByteArray& content)
     m_form.MemoMsg->document()->setModified(false);
     m_content = content;
     setEncoding(encoding);
-    tellInvalidBytes(m_path, text);
+    m_brokenBytes = encoding == MessageEncoding::ShiftJis ? 0 : countEscapedBytes(text);
+    noticeBrokenBytes();
+}
+
+void MessageFollower::setNotice(FollowNotice notice, const QString& text)
+{
+    if (notice == m_notice)
+        return;
+    m_notice = notice;
+    Q_EMIT noticeChanged(notice, text);
+}
+
+// Broken UTF-8 in a followed file is said as its other troubles are, once while it lasts; a
+// file that is gone or unreadable has more to say, and says this once it is back.
+void MessageFollower::noticeBrokenBytes()
+{
+    if (m_notice == FollowNotice::Missing || m_notice == FollowNotice::Unreadable)
+        return;
+    if (m_brokenBytes == 0) {
+        setNotice(FollowNotice::None,
+                  m_notice == FollowNotice::BrokenBytes
+                      ? QStringLiteral("ﾌｧｲﾙ %1 は UTF-8 として正しく読めました").arg(m_path)
+                      : QString());
+        return;
+    }
+    setNotice(FollowNotice::BrokenBytes,
+              QStringLiteral("ﾌｧｲﾙ %1 には UTF-8 として正しくないﾊﾞｲﾄが %2 個あります。"
+                             "そのﾊﾞｲﾄは変えずに保存します")
+                  .arg(m_path)
+                  .arg(m_brokenBytes));
 }
 
 void MessageFollower::fileMissing()
 {
-    whileBoxIsOpen([this] {
-        ShowInformation(&m_form,
-                        QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 がなくなりました。表示中のﾒｯｾｰｼﾞはそのまま"
-                                       "残し、ﾌｧｲﾙが戻ったら読み直します。")
-                            .arg(m_path));
-    });
+    setNotice(FollowNotice::Missing,
+              QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 がなくなりました。表示中のﾒｯｾｰｼﾞはそのまま"
+                             "残し、ﾌｧｲﾙが戻ったら読み直します")
+                  .arg(m_path));
 }
 
 void MessageFollower::fileUnreadable(const QString& message)
 {
-    whileBoxIsOpen([&] {
-        Application::ShowException(EFileError(
-            message
-            + QStringLiteral("。表示中のﾒｯｾｰｼﾞはそのまま残し、読めるようになったら読み直します")));
-    });
+    setNotice(
+        FollowNotice::Unreadable,
+        message
+            + QStringLiteral("。表示中のﾒｯｾｰｼﾞはそのまま残し、読めるようになったら読み直します"));
+}
+
+void MessageFollower::fileBack()
+{
+    setNotice(FollowNotice::None,
+              QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 が戻りました。読み直しています").arg(m_path));
+    noticeBrokenBytes();
 }
 
 // Broken UTF-8 keeps its bytes (a save writes them back unchanged); the user is told once,
-// when the file is read.
+// when the file is loaded.
 void MessageFollower::tellInvalidBytes(const QString& path, const QString& text)
 {
     if (m_encoding == MessageEncoding::ShiftJis)
@@ -228,20 +252,49 @@ void MessageFollower::tellInvalidBytes(const QString& path, const QString& text)
     });
 }
 
-bool MessageFollower::askTakeFile()
+// One question at a time, and it waits for nobody: the watch and the display go on while it is
+// open, each further change only becomes what the answer takes, and the program can end.
+void MessageFollower::askTakeFile(const QByteArray& content)
 {
-    if (ReloadQuestionAnswer)
-        return ReloadQuestionAnswer(m_path);
-    QMessageBox box(QMessageBox::Question, Application::Title(),
-                    QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 が他のﾌﾟﾛｸﾞﾗﾑで変更されました。\n"
-                                   "編集中のﾒｯｾｰｼﾞは保存されていません。")
-                        .arg(m_path),
-                    QMessageBox::NoButton, &m_form);
-    QPushButton* keep = box.addButton(QStringLiteral("編集を残す(&K)"), QMessageBox::RejectRole);
+    m_askedContent = content;
+    if (m_question)
+        return;
+    if (ReloadQuestionAnswer) {
+        answerQuestion(ReloadQuestionAnswer(m_path));
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, Application::Title(),
+                                QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 が他のﾌﾟﾛｸﾞﾗﾑで変更されました。\n"
+                                               "編集中のﾒｯｾｰｼﾞは保存されていません。")
+                                    .arg(m_path),
+                                QMessageBox::NoButton, &m_form);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* keep = box->addButton(QStringLiteral("編集を残す(&K)"), QMessageBox::RejectRole);
     QPushButton* take
-        = box.addButton(QStringLiteral("ﾌｧｲﾙの内容にする(&F)"), QMessageBox::AcceptRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
-    box.exec();
-    return box.clickedButton() == take;
+        = box->addButton(QStringLiteral("ﾌｧｲﾙの内容にする(&F)"), QMessageBox::AcceptRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    connect(box, &QMessageBox::finished, this,
+            [this, box, take] { answerQuestion(box->clickedButton() == take); });
+    m_question = box;
+    box->open();
+}
+
+void MessageFollower::answerQuestion(bool take)
+{
+    m_question = nullptr;
+    const QByteArray newest = std::exchange(m_askedContent, {});
+    if (!take || QFileInfo(m_form.EditTxtFileName->text()).absoluteFilePath() != m_path)
+        return;
+    takeFileText(newest);
+}
+
+void MessageFollower::closeQuestion()
+{
+    if (QMessageBox* box = m_question) {
+        box->disconnect(this);
+        m_question = nullptr;
+        m_askedContent.clear();
+        box->close();
+    }
 }

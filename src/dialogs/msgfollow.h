@@ -3,10 +3,12 @@
 // option on the page "その他" is on, following that file when another program changes it.
 //
 // Following takes the file's new text into the editor when the editor holds no unsaved edits,
-// and asks first when it does, once for each change. The display is told before its list
-// changes, so that it finishes the line it shows and goes on with the new text's first line.
-// A file that goes away or cannot be read is said so once; the editor keeps its text and the
-// file is taken up again when it is back.
+// and asks first when it does: one question at a time, which does not hold anything up, and
+// whose answer takes the file's newest text. The display is told before its list changes, so
+// that it finishes the line it shows and goes on with the new text's first line.
+// A followed file that goes away or cannot be read opens no box: the follower says so once,
+// through noticeChanged, for the dialog and the window to show; the editor keeps its text, the
+// file is taken up as soon as it is back, and the notice ends once it has stayed back.
 #pragma once
 
 #include "dialogs/msgwatch.h"
@@ -14,12 +16,17 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
 class QCheckBox;
 class QLabel;
+class QMessageBox;
 class TFormPimSet;
+
+// What following has to say about the file. None: nothing (again), the file is back.
+enum class FollowNotice { None, Missing, Unreadable, BrokenBytes };
 
 class MessageFollower : public QObject {
     Q_OBJECT
@@ -45,6 +52,11 @@ public:
     // file's text, false keeps the edits. An empty hook shows the box.
     static std::function<bool(const QString& path)> ReloadQuestionAnswer;
 
+Q_SIGNALS:
+    // Said once when it begins, and with None when it is over: with a text when the file is
+    // back, with none when there is just nothing more to say (another file, following off).
+    void noticeChanged(FollowNotice notice, const QString& text);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -53,17 +65,26 @@ private:
     void fileChanged(const QByteArray& content);
     void fileMissing();
     void fileUnreadable(const QString& message);
+    void fileBack();
     void takeFileText(const QByteArray& content);
     void setEncoding(MessageEncoding encoding);
+    void setNotice(FollowNotice notice, const QString& text = {});
+    void noticeBrokenBytes();
     void tellInvalidBytes(const QString& path, const QString& text);
-    bool askTakeFile();
-    template<typename Box> void whileBoxIsOpen(Box&& box, bool question = false);
+    void askTakeFile(const QByteArray& content);
+    void answerQuestion(bool take);
+    void closeQuestion();
+    template<typename Box> void whileBoxIsOpen(Box&& box);
 
     TFormPimSet& m_form;
     MessageFileWatch m_watch;
     QString m_path; // the file the editor's text came from or was saved to
     QByteArray m_content; // that file's bytes then
     MessageEncoding m_encoding = MessageEncoding::ShiftJis;
+    FollowNotice m_notice = FollowNotice::None;
+    qsizetype m_brokenBytes = 0; // in the text last taken from the followed file
+    QPointer<QMessageBox> m_question;
+    QByteArray m_askedContent; // the newest content the open question is about
     bool m_boxOpen = false;
     bool m_changedMeanwhile = false;
     QByteArray m_newestContent;

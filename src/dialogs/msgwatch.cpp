@@ -23,6 +23,12 @@ MessageFileWatch::MessageFileWatch(QObject* parent) : QObject(parent)
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(QuietMs);
     connect(&m_quiet, &QTimer::timeout, this, &MessageFileWatch::look);
+    m_maxWait.setSingleShot(true);
+    m_maxWait.setInterval(MaxWaitMs);
+    connect(&m_maxWait, &QTimer::timeout, this, &MessageFileWatch::look);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(SettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &MessageFileWatch::settled);
 }
 
 MessageFileWatch::~MessageFileWatch() = default;
@@ -46,6 +52,8 @@ void MessageFileWatch::watch(const QString& path, const QByteArray& content)
 void MessageFileWatch::stop()
 {
     m_quiet.stop();
+    m_maxWait.stop();
+    m_settle.stop();
     delete m_watcher;
     m_watcher = nullptr;
     m_path.clear();
@@ -56,7 +64,10 @@ void MessageFileWatch::setKnownContent(const QByteArray& content)
 {
     m_knownHash = hashOf(content);
     m_identity = identityOf(m_path);
-    m_state = State::Present;
+    m_settle.stop();
+    // The file was just written: whatever trouble it had is over.
+    if (std::exchange(m_state, State::Present) != State::Present)
+        Q_EMIT fileBack();
 }
 
 void MessageFileWatch::recheck()
@@ -64,18 +75,36 @@ void MessageFileWatch::recheck()
     if (!isWatching())
         return;
     m_fileEvent = true;
-    m_quiet.start();
+    notified();
 }
 
 void MessageFileWatch::fileNotified()
 {
     m_fileEvent = true;
-    m_quiet.start();
+    notified();
 }
 
 void MessageFileWatch::folderNotified()
 {
+    notified();
+}
+
+// Each notification puts the look off by the quiet interval, but never past the burst's
+// deadline. A trouble does not settle while the file keeps going away, however quickly it
+// comes back: the notification of its removal stops the count.
+void MessageFileWatch::notified()
+{
     m_quiet.start();
+    if (!m_maxWait.isActive())
+        m_maxWait.start();
+    if (m_state != State::Present && !fileInPlace())
+        m_settle.stop();
+}
+
+// The file exists and is still the one watched: the watcher drops a file that was removed.
+bool MessageFileWatch::fileInPlace() const
+{
+    return m_watcher && m_watcher->files().contains(m_path) && QFileInfo::exists(m_path);
 }
 
 // The watcher drops a file that was deleted or renamed away, and cannot watch one that does
@@ -102,6 +131,8 @@ MessageFileWatch::Identity MessageFileWatch::identityOf(const QString& path)
 
 void MessageFileWatch::look()
 {
+    m_quiet.stop();
+    m_maxWait.stop();
     if (!isWatching())
         return;
     addPaths();
@@ -113,26 +144,46 @@ void MessageFileWatch::look()
     m_identity = identity;
 
     if (!QFileInfo::exists(m_path)) {
+        m_settle.stop();
         if (m_state != State::Missing) {
             m_state = State::Missing;
             Q_EMIT fileMissing();
         }
         return;
     }
+    lookPresent();
+}
+
+// The file is there: its new content is reported at once, and a trouble begins to settle.
+void MessageFileWatch::lookPresent()
+{
     QByteArray content;
     try {
         content = readMessageFileBytes(m_path);
     } catch (const EFileError& error) {
+        m_settle.stop();
         if (m_state != State::Unreadable) {
             m_state = State::Unreadable;
             Q_EMIT fileUnreadable(error.message());
         }
         return;
     }
-    m_state = State::Present;
+    if (m_state != State::Present && !m_settle.isActive())
+        m_settle.start();
     const QByteArray hash = hashOf(content);
     if (hash == m_knownHash)
         return;
     m_knownHash = hash;
     Q_EMIT contentChanged(content);
+}
+
+void MessageFileWatch::settled()
+{
+    if (!isWatching() || m_state == State::Present)
+        return;
+    // Gone again since the last look: the look that notification brings decides.
+    if (!fileInPlace())
+        return;
+    m_state = State::Present;
+    Q_EMIT fileBack();
 }

@@ -96,6 +96,10 @@ TFormPimSet::TFormPimSet(QWidget* parent) : QDialog(parent)
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     MsgFollower = new MessageFollower(*this);
+    connect(MsgFollower, &MessageFollower::noticeChanged, TabSheetMsg,
+            [this](FollowNotice notice, const QString& text) {
+                TabSheetMsg->ShowFollowNotice(notice == FollowNotice::None ? QString() : text);
+            });
 
     FormCreate(this);
 }

@@ -102,6 +102,17 @@ void SettingsMessagePage::LoadMessageFile(const QString& path)
     EditTxtFileName->setText(fullPath);
 }
 
+void SettingsMessagePage::ShowFollowNotice(const QString& text)
+{
+    EditTxtFileName->setToolTip(text);
+    EditTxtFileName->setAccessibleDescription(text);
+    QPalette palette = EditTxtFileName->palette();
+    palette.setColor(QPalette::Text,
+                     text.isEmpty() ? QApplication::palette(EditTxtFileName).color(QPalette::Text)
+                                    : QColor(Qt::red));
+    EditTxtFileName->setPalette(palette);
+}
+
 // The scroll timer hands its ticks to the GUI thread, so the list is read only there, between
 // loads and edits, and needs no lock.
 int SettingsMessagePage::MessageCount() const

@@ -35,6 +35,10 @@ public:
     int MessageCount() const;
     QByteArray MessageLine(int index) const;
 
+    // What following says about the file shows at the path field: its text in red and the
+    // notice as its tool tip, until the notice is over (an empty text).
+    void ShowFollowNotice(const QString& text);
+
     void BitBtnTxtFNameRefClick(QObject* Sender);
     void BitBtnTxtFNameSavClick(QObject* Sender);
     void EditTxtFileNameChange(QObject* Sender);

@@ -14,6 +14,7 @@ namespace {
 
 QString g_title;
 bool g_titleSet = false;
+QString g_titleNotice;
 QPointer<QWidget> g_mainForm;
 void (*g_errorSink)(const QString&) = nullptr;
 int g_deferring = 0;
@@ -31,6 +32,12 @@ void printToStderr(const QString& message)
 {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+QString shownTitle()
+{
+    const QString title = Application::Title();
+    return g_titleNotice.isEmpty() ? title : title + QStringLiteral(" [%1]").arg(g_titleNotice);
 }
 
 void showBox(QString message)
@@ -107,7 +114,14 @@ void SetTitle(const QString& title)
     g_title = title;
     g_titleSet = true;
     if (g_mainForm)
-        g_mainForm->setWindowTitle(title);
+        g_mainForm->setWindowTitle(shownTitle());
+}
+
+void SetTitleNotice(const QString& notice)
+{
+    g_titleNotice = notice;
+    if (g_mainForm)
+        g_mainForm->setWindowTitle(shownTitle());
 }
 
 QWidget* MainForm()
@@ -119,7 +133,7 @@ void SetMainForm(QWidget* form)
 {
     g_mainForm = form;
     if (form)
-        form->setWindowTitle(Title());
+        form->setWindowTitle(shownTitle());
 }
 
 void Minimize()

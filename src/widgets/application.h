@@ -26,6 +26,10 @@ namespace Application {
 // The title derived from the executable's file name ("pimmsg"), until SetTitle changes it.
 QString Title();
 void SetTitle(const QString& title);
+// A state that the main window's title shows after the title, as " [state]", while the program
+// has something to say that opens no box (a followed message file gone, for one); empty for
+// none. Title() does not carry it.
+void SetTitleNotice(const QString& notice);
 
 // The first form created: the taskbar entry carries the title.
 QWidget* MainForm();

@@ -1,7 +1,8 @@
 // The message file's encoding in the settings dialog (load, save, the label beside the path)
-// and following the file: changes written in place or by a rename reach the editor, unsaved
-// edits are asked about, a file that goes or cannot be read is said once, and the display
-// finishes the line it shows before it goes on with the new text's first line.
+// and following the file: changes written in place or by a rename reach the editor, also while
+// they keep coming, unsaved edits are asked about in one box that holds nothing up, a file that
+// goes or cannot be read is said once without a box, and the display finishes the line it
+// shows before it goes on with the new text's first line.
 #include "../pimmain_fixture.h"
 
 #include "dialogs/msgfollow.h"
@@ -13,9 +14,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -65,6 +70,22 @@ MessageFollower& follower()
     return *FormPimSet->MsgFollower;
 }
 
+// The message boxes on the screen.
+QList<QMessageBox*> openBoxes()
+{
+    QList<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
+
+QString mainTitle()
+{
+    return FormPimMain->windowTitle();
+}
+
 } // namespace
 
 class TestMsgFollow : public QObject {
@@ -81,17 +102,22 @@ private Q_SLOTS:
     void followsChanges_data();
     void followsChanges();
     void unsavedEditsAreAskedAbout();
-    void fileGoneAndBack();
-    void unreadableFile_data();
-    void unreadableFile();
+    void troubleOpensNoBox_data();
+    void troubleOpensNoBox();
+    void brokenBytesOfFollowedFileOpenNoBox();
+    void growingFileIsShownWhileItGrows();
+    void questionIsOneBoxThatHoldsNothingUp();
     void displayFinishesItsLine_data();
     void displayFinishesItsLine();
 
 private:
     QString fixture(const QByteArray& bytes);
     void loadFollowed(const QByteArray& bytes);
+    void sweepBlockingBoxes();
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTimer> m_sweeper;
+    int m_blockingBoxes = 0;
     QString m_path;
     int m_questions = 0;
     bool m_answer = false;
@@ -114,6 +140,7 @@ void TestMsgFollow::init()
 
 void TestMsgFollow::cleanup()
 {
+    m_sweeper.reset();
     destroyForms();
     SetInformationHook(nullptr);
     MessageFollower::ReloadQuestionAnswer = nullptr;
@@ -130,6 +157,27 @@ QString TestMsgFollow::fixture(const QByteArray& bytes)
     if (!writeBytes(m_path, bytes))
         qFatal("cannot write %s", qPrintable(m_path));
     return m_path;
+}
+
+// Boxes that shows no hook but the real box: one that runs an event loop of its own, which
+// holds up whatever called it, is counted and closed, so that the test goes on to say so.
+void TestMsgFollow::sweepBlockingBoxes()
+{
+    Application::SetErrorSink(nullptr);
+    SetInformationHook(nullptr);
+    MessageFollower::ReloadQuestionAnswer = nullptr;
+    m_blockingBoxes = 0;
+    m_sweeper = std::make_unique<QTimer>();
+    m_sweeper->setInterval(20);
+    QObject::connect(m_sweeper.get(), &QTimer::timeout, [this] {
+        if (QThread::currentThread()->loopLevel() == 0)
+            return;
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++m_blockingBoxes;
+            modal->close();
+        }
+    });
+    m_sweeper->start();
 }
 
 // The file loaded as the user would, with following switched on by its check box.
@@ -296,60 +344,151 @@ void TestMsgFollow::unsavedEditsAreAskedAbout()
     QVERIFY(!FormPimSet->MemoMsg->document()->isModified());
 }
 
-// A deleted file: said once, the text stays; when it is back it is followed again.
-void TestMsgFollow::fileGoneAndBack()
+enum class Trouble { Deleted, FolderInItsPlace, NoPermission };
+Q_DECLARE_METATYPE(Trouble)
+
+void TestMsgFollow::troubleOpensNoBox_data()
 {
+    QTest::addColumn<Trouble>("trouble");
+    QTest::addColumn<QString>("state"); // in the window's title meanwhile
+    QTest::newRow("deleted") << Trouble::Deleted << u" [ﾒｯｾｰｼﾞﾌｧｲﾙなし]"_qs;
+    QTest::newRow("a folder in its place")
+        << Trouble::FolderInItsPlace << u" [ﾒｯｾｰｼﾞﾌｧｲﾙを読めません]"_qs;
+    QTest::newRow("no permission") << Trouble::NoPermission << u" [ﾒｯｾｰｼﾞﾌｧｲﾙを読めません]"_qs;
+}
+
+// A followed file that goes or cannot be read opens no box: it is said once, in the window's
+// title and at the path field, the text stays, and the file's new text is taken as soon as it
+// is back; once it has stayed back the notice is gone. Other files coming and going in the
+// folder say nothing.
+void TestMsgFollow::troubleOpensNoBox()
+{
+    QFETCH(Trouble, trouble);
+    QFETCH(QString, state);
+    if (trouble == Trouble::NoPermission && geteuid() == 0)
+        QSKIP("root reads a file of mode 000");
     loadFollowed("before\r\n");
-    QVERIFY(QFile::remove(m_path));
-    QTRY_COMPARE(notices().size(), 1);
-    QVERIFY2(notices().first().contains(m_path), qPrintable(notices().first()));
+    sweepBlockingBoxes();
+    const QString title = mainTitle();
+    QSignalSpy titles(FormPimMain, &QWidget::windowTitleChanged);
+
+    if (trouble == Trouble::NoPermission) {
+        QVERIFY(QFile::setPermissions(m_path, {}));
+    } else {
+        QVERIFY(QFile::remove(m_path));
+        if (trouble == Trouble::FolderInItsPlace)
+            QVERIFY(QDir().mkdir(m_path));
+    }
+    QTRY_COMPARE(mainTitle(), title + state);
+    const QString notice = FormPimSet->EditTxtFileName->toolTip();
+    QVERIFY2(notice.contains(m_path), qPrintable(notice));
     QCOMPARE(editorText(), QStringLiteral("before\n"));
     QCOMPARE(FormPimSet->MessageLine(0), QByteArray("before"));
-
-    // Other files coming and going in the folder say nothing more.
     QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("other.txt")), "x"));
-    QVERIFY(replaceByRename(m_path, "after\r\n"));
-    QTRY_COMPARE(editorText(), QStringLiteral("after\n"));
+
+    if (trouble == Trouble::NoPermission) {
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(writeBytes(m_path, "back again\r\n"));
+    } else {
+        if (trouble == Trouble::FolderInItsPlace)
+            QVERIFY(QDir().rmdir(m_path));
+        QVERIFY(replaceByRename(m_path, "back again\r\n"));
+    }
+    QTRY_COMPARE(editorText(), QStringLiteral("back again\n"));
+    QTRY_COMPARE(mainTitle(), title);
+    QCOMPARE(FormPimSet->EditTxtFileName->toolTip(), QString());
+    // Followed again, as before.
     QVERIFY(writeBytes(m_path, "and again\r\n"));
     QTRY_COMPARE(editorText(), QStringLiteral("and again\n"));
-    QCOMPARE(notices().size(), 1);
-    QCOMPARE(errors(), QStringList());
+
+    QCOMPARE(titles.count(), 2);
+    QCOMPARE(m_blockingBoxes, 0);
+    QCOMPARE(openBoxes(), QList<QMessageBox*>());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
-void TestMsgFollow::unreadableFile_data()
+// Broken UTF-8 in a followed file's new text is said at the path field, once while it lasts,
+// and not in a box; a reload that reads clean ends it.
+void TestMsgFollow::brokenBytesOfFollowedFileOpenNoBox()
 {
-    QTest::addColumn<bool>("folderInItsPlace");
-    QTest::newRow("no permission") << false;
-    QTest::newRow("a folder in its place") << true;
+    loadFollowed(Bom + "clean\r\n");
+    sweepBlockingBoxes();
+    QVERIFY(writeBytes(m_path, Bom + "bad\xFF\r\n"));
+    QTRY_COMPARE(editorText().left(3), QStringLiteral("bad"));
+    const QString notice = FormPimSet->EditTxtFileName->toolTip();
+    QVERIFY2(notice.contains(m_path) && notice.contains(u" 1 個"_qs), qPrintable(notice));
+    QVERIFY(writeBytes(m_path, Bom + "still bad\xFF\xFE\r\n"));
+    QTRY_COMPARE(editorText().left(9), QStringLiteral("still bad"));
+    QCOMPARE(FormPimSet->EditTxtFileName->toolTip(), notice);
+    QVERIFY(writeBytes(m_path, Bom + "clean again\r\n"));
+    QTRY_COMPARE(editorText(), QStringLiteral("clean again\n"));
+    QCOMPARE(FormPimSet->EditTxtFileName->toolTip(), QString());
+    QCOMPARE(m_blockingBoxes, 0);
+    QCOMPARE(openBoxes(), QList<QMessageBox*>());
 }
 
-// A file that cannot be read: one error naming it, the text stays, and once readable again
-// its new text is taken.
-void TestMsgFollow::unreadableFile()
+// A file appended to every 100 ms, faster than the watch's quiet interval, is read while it
+// grows: the editor takes new lines before the appends end, each time the file as it was.
+void TestMsgFollow::growingFileIsShownWhileItGrows()
 {
-    QFETCH(bool, folderInItsPlace);
-    if (!folderInItsPlace && geteuid() == 0)
-        QSKIP("root reads a file of mode 000");
-    loadFollowed("readable\r\n");
-    if (folderInItsPlace) {
-        QVERIFY(QFile::remove(m_path));
-        QVERIFY(QDir().mkdir(m_path));
-    } else {
-        QVERIFY(QFile::setPermissions(m_path, {}));
+    loadFollowed("line 0\n");
+    QSignalSpy reloads(FormPimSet, &TFormPimSet::messagesAboutToReload);
+    constexpr int Appends = 60;
+    int appended = 0;
+    QByteArray written = "line 0\n";
+    QTimer appender;
+    appender.setInterval(100);
+    QObject::connect(&appender, &QTimer::timeout, [&] {
+        const QByteArray line = QByteArray("line ") + QByteArray::number(++appended) + '\n';
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(line) == line.size())
+            written += line;
+        if (appended == Appends)
+            appender.stop();
+    });
+    appender.start();
+
+    QTRY_VERIFY_WITH_TIMEOUT(reloads.count() >= 3, Appends * 100 * 3 / 4);
+    QVERIFY2(appender.isActive(), qPrintable(QStringLiteral("%1 appends").arg(appended)));
+    const QByteArray shown = editorText().toUtf8();
+    QVERIFY2(shown.size() > 7 && written.startsWith(shown), shown.constData());
+    appender.stop();
+    QTRY_COMPARE(editorText().toUtf8(), written);
+}
+
+// With unsaved edits, a change opens one question, and it holds nothing up: further changes,
+// and the file gone and back meanwhile, open no other box; the answer takes the newest text.
+void TestMsgFollow::questionIsOneBoxThatHoldsNothingUp()
+{
+    loadFollowed("file\r\n");
+    sweepBlockingBoxes();
+    FormPimSet->MemoMsg->setFocus();
+    QTest::keyClicks(FormPimSet->MemoMsg, "my ");
+
+    QVERIFY(writeBytes(m_path, "changed once\r\n"));
+    QTRY_COMPARE(openBoxes().size(), 1);
+    QMessageBox* question = openBoxes().first();
+    QVERIFY2(question->text().contains(m_path), qPrintable(question->text()));
+    QVERIFY(writeBytes(m_path, "changed twice\r\n"));
+    QVERIFY(QFile::remove(m_path));
+    const QString title = mainTitle().section(u" [ﾒｯｾｰｼﾞ"_qs, 0, 0);
+    QTRY_COMPARE(mainTitle(), title + u" [ﾒｯｾｰｼﾞﾌｧｲﾙなし]"_qs);
+    QVERIFY(replaceByRename(m_path, "newest\r\n"));
+    // Over once the file has stayed back, which it was read for.
+    QTRY_COMPARE(mainTitle(), title);
+    QCOMPARE(openBoxes(), QList<QMessageBox*>({question}));
+    QCOMPARE(editorText(), QStringLiteral("my file\n"));
+
+    QPushButton* take = nullptr;
+    for (QAbstractButton* button : question->buttons()) {
+        if (button->text() == u"ﾌｧｲﾙの内容にする(&F)"_qs)
+            take = qobject_cast<QPushButton*>(button);
     }
-    QTRY_COMPARE(errors().size(), 1);
-    QVERIFY2(errors().first().contains(m_path), qPrintable(errors().first()));
-    QCOMPARE(editorText(), QStringLiteral("readable\n"));
-    if (folderInItsPlace) {
-        QVERIFY(QDir().rmdir(m_path));
-        QVERIFY(writeBytes(m_path, "readable again\r\n"));
-    } else {
-        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner));
-        QVERIFY(writeBytes(m_path, "readable again\r\n"));
-    }
-    QTRY_COMPARE(editorText(), QStringLiteral("readable again\n"));
-    QCOMPARE(errors().size(), 1);
-    QCOMPARE(notices(), QStringList());
+    QVERIFY(take);
+    take->click();
+    QCOMPARE(editorText(), QStringLiteral("newest\n"));
+    QTRY_COMPARE(openBoxes(), QList<QMessageBox*>());
+    QCOMPARE(m_blockingBoxes, 0);
 }
 
 void TestMsgFollow::displayFinishesItsLine_data()
