@@ -27,6 +27,7 @@ class QMenu;
 class PointerControls;
 class SightWatch;
 class TMMTimer;
+class TFont;
 class TPanel;
 class THSLabel;
 class TSpeedButton;
@@ -144,6 +145,9 @@ public:
     // The engine's labels onto the widgets: captions, then places and sizes, then visibility;
     // with mayShift a label that only moves carries its pixels along.
     void ShowEngineLabels(bool mayShift = true);
+    // The font of both message labels, chosen while the display may run: the engine takes the
+    // sizes the labels now have, so the next tick does not cut them back to the old ones.
+    void SetMessageFont(const TFont& font);
 
     // Pacing.
     void SpeedBtnUpClick(QObject* Sender);

@@ -147,6 +147,16 @@ void TFormPimMain::ShowEngineLabels(bool mayShift)
         LabelMsgChr->setVisible(Engine.LabelMsgChr.Visible);
 }
 
+void TFormPimMain::SetMessageFont(const TFont& font)
+{
+    // What waits for a measure is measured in the font it was set in.
+    Engine.MeasurePending();
+    LabelMsgStr->SetFont(font);
+    LabelMsgChr->SetFont(font);
+    Engine.FitLabels();
+    ShowEngineLabels();
+}
+
 void TFormPimMain::MMTimerScrMsgTimer(QObject* Sender, std::int32_t dwTickCount)
 {
     Q_UNUSED(Sender);

@@ -5,6 +5,7 @@
 #include "text/sjis.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QTextCursor>
 #include <functional>
 
@@ -14,7 +15,11 @@ class TstPimMainEngine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { createForms(); }
-    void cleanup() { destroyForms(); }
+    void cleanup()
+    {
+        TFormPimSet::FontDialogAnswer = nullptr;
+        destroyForms();
+    }
 
     void stringModeOneLine_data();
     void stringModeOneLine();
@@ -54,6 +59,8 @@ private Q_SLOTS:
     void modeCommands();
     void labelsFollowTheEngine_data();
     void labelsFollowTheEngine();
+    void fontChosenWhileRunning_data();
+    void fontChosenWhileRunning();
 };
 
 void TstPimMainEngine::stringModeOneLine_data()
@@ -857,6 +864,59 @@ void TstPimMainEngine::labelsFollowTheEngine()
         if (!engine.LabelMsgStr.Caption.isEmpty())
             QVERIFY2(engine.LabelMsgStr.Rect.size() == measure.size(), at);
     }
+}
+
+void TstPimMainEngine::fontChosenWhileRunning_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode = 0; mode <= 4; ++mode)
+        QTest::addRow("mode %d", mode) << mode;
+}
+
+// A font twice as large, chosen in the settings dialog while a line moves: at once and after
+// every tick that follows, the engine holds the labels' new sizes and each label shown is the
+// size its caption takes in that font, not cut back to what the old font took.
+void TstPimMainEngine::fontChosenWhileRunning()
+{
+    QFETCH(int, mode);
+    setMessageLines({"Hello, ticker", sjis("あいうえお")});
+    startInMode(mode);
+    FormPimMain->Engine.ScrStep = 3;
+    tick(4);
+    const ScrollEngine& engine = FormPimMain->Engine;
+    THSLabel* const str = FormPimMain->LabelMsgStr;
+    THSLabel* const chr = FormPimMain->LabelMsgChr;
+    const QSize before = str->size();
+
+    TFont larger = str->Font();
+    larger.Height *= 2;
+    TFormPimSet::FontDialogAnswer = [&larger](TFont& font) {
+        font = larger;
+        return true;
+    };
+    FormPimSet->BitBtnFont->click();
+    QCOMPARE(str->Font(), larger);
+    QCOMPARE(chr->Font(), larger);
+
+    THSLabel measure;
+    measure.SetFont(larger);
+    const auto fits = [&measure](const THSLabel* label) {
+        measure.SetCaption(label->Caption());
+        return label->size() == measure.size();
+    };
+    for (int n = 0; n <= 3; ++n) {
+        const QByteArray at
+            = n == 0 ? QByteArray("at the change") : "tick " + QByteArray::number(n);
+        QVERIFY2(str->geometry() == engine.LabelMsgStr.Rect, at);
+        QVERIFY2(chr->geometry() == engine.LabelMsgChr.Rect, at);
+        if (!str->Caption().isEmpty())
+            QVERIFY2(fits(str), at);
+        if (engine.LabelMsgChr.Visible)
+            QVERIFY2(fits(chr), at);
+        tick();
+    }
+    if (mode == 0 || mode == 3)
+        QVERIFY(str->width() > before.width() && str->height() > before.height());
 }
 
 #include "tst_pimmain_engine.moc"

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QPushButton>
 
 using namespace PimMainTesting;
 
@@ -47,10 +48,16 @@ class TstPimMainPixels : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { createForms(); }
-    void cleanup() { destroyForms(); }
+    void cleanup()
+    {
+        TFormPimSet::FontDialogAnswer = nullptr;
+        destroyForms();
+    }
 
     void tickShowsFullRepaint_data();
     void tickShowsFullRepaint();
+    void fontChosenShowsWholeCaption_data();
+    void fontChosenShowsWholeCaption();
 };
 
 void TstPimMainPixels::tickShowsFullRepaint_data()
@@ -125,6 +132,46 @@ void TstPimMainPixels::tickShowsFullRepaint()
         QVERIFY2(shown == repainted, qPrintable(QStringLiteral("tick %1").arg(n)));
     }
     QCOMPARE(lineChanges, 3);
+}
+
+void TstPimMainPixels::fontChosenShowsWholeCaption_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode = 0; mode <= 4; ++mode)
+        QTest::addRow("mode %d", mode) << mode;
+}
+
+// A font twice as large, chosen in the settings dialog while a line moves: after each tick that
+// follows, the panel shows what it shows with each label as large as its caption is in the new
+// font, every pixel of the caption and nothing cut off.
+void TstPimMainPixels::fontChosenShowsWholeCaption()
+{
+    QFETCH(int, mode);
+    setMessageLines({"Hello, ticker", sjis("あいうえお")});
+    FormPimMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormPimMain));
+    startInMode(mode);
+    FormPimMain->Engine.ScrStep = 3;
+    tick(4);
+    TFont larger = FormPimMain->LabelMsgStr->Font();
+    larger.Height *= 2;
+    TFormPimSet::FontDialogAnswer = [&larger](TFont& font) {
+        font = larger;
+        return true;
+    };
+    FormPimSet->BitBtnFont->click();
+
+    THSLabel measure;
+    measure.SetFont(larger);
+    for (int n = 1; n <= 3; ++n) {
+        tick();
+        const QImage shown = shownPanel();
+        for (THSLabel* label : {FormPimMain->LabelMsgStr, FormPimMain->LabelMsgChr}) {
+            measure.SetCaption(label->Caption());
+            label->SetBounds(label->Left(), label->Top(), measure.Width(), measure.Height());
+        }
+        QVERIFY2(shown == repaintedPanel(), qPrintable(QStringLiteral("tick %1").arg(n)));
+    }
 }
 
 QTEST_MAIN(TstPimMainPixels)

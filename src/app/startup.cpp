@@ -46,10 +46,8 @@ void ConnectForms(TFormPimMain& window, TFormPimSet& settings)
                      [main](TColor color) { main->PanelTop->SetColor(color); });
     QObject::connect(&settings, &TFormPimSet::messagePanelColorChosen, main,
                      [main](TColor color) { main->PanelMsg->SetColor(color); });
-    QObject::connect(&settings, &TFormPimSet::messageFontChosen, main, [main](const TFont& font) {
-        main->LabelMsgStr->SetFont(font);
-        main->LabelMsgChr->SetFont(font);
-    });
+    QObject::connect(&settings, &TFormPimSet::messageFontChosen, main,
+                     [main](const TFont& font) { main->SetMessageFont(font); });
     settings.CurrentMessageFont = [shown = QPointer<TFormPimMain>(main)]() -> std::optional<TFont> {
         if (!shown)
             return std::nullopt;

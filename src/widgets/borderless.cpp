@@ -130,12 +130,16 @@ bool BorderlessFrame::onSurface(QWidget* target, const QMouseEvent* event) const
     return target == m_client && !m_client->childAt(event->position().toPoint());
 }
 
-// A window system that moves the window takes it from where the pointer is now; by hand, it
-// follows the pointer from the press.
+// The window stays under the pointer where the press took it. A window manager's move would
+// anchor where the pointer is when it begins, past the distance that keeps a click a click, and
+// leave the window that far behind (Qt gives it no other point); so where a window places
+// itself (X11), the program moves it by hand from the press. Only where it cannot (Wayland) the
+// window system moves it.
 void BorderlessFrame::startMove(const QPointF& globalPos)
 {
     QWindow* handle = m_window->windowHandle();
-    if (handle && handle->startSystemMove()) {
+    const bool placesItself = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!placesItself && handle && handle->startSystemMove()) {
         m_drag = Drag::None;
         return;
     }

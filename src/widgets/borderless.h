@@ -1,12 +1,14 @@
 // BorderlessFrame gives a window without a caption bar what the caption and the sizing frame
 // would give it. The window draws a frame of a few pixels around a client widget that fills the
 // rest: a left press on that frame resizes the window, and dragging with the left button from
-// the client's own surface (where no control lies) moves it. Both go through the window
-// system's own move and resize where it offers them; where it refuses (no window manager), the
-// window follows the mouse by hand until the button is released. A move begins with the first
-// motion after the press, and the second click of a double click begins none, so clicks and
-// double clicks on the client reach the window as the form library delivers them. Over the
-// frame the pointer shows the resize cursor; near a corner the frame resizes both ways.
+// the client's own surface (where no control lies) moves it. A resize goes through the window
+// system where it offers one; where it refuses (no window manager), the window follows the
+// mouse by hand until the button is released. A move begins once the pointer has gone further
+// than a double click allows, and the second click of a double click begins none, so clicks and
+// double clicks on the client reach the window as the form library delivers them; from then on
+// the window keeps the place under the pointer that the press took (moved by hand wherever a
+// window may place itself, X11, and by the window system elsewhere). Over the frame the pointer
+// shows the resize cursor; near a corner the frame resizes both ways.
 #pragma once
 
 #include <QObject>

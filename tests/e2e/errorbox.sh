@@ -49,13 +49,24 @@ for signal in TERM INT HUP; do
     ended_ordinarily "SIG$signal while the box is up"
 done
 
+# alt_f4 WINDOW WHAT: Alt+F4 once WINDOW holds the keyboard focus. The window manager closes
+# the window that has the focus, which follows its own active window a moment later: a key
+# pressed before then would close another window or none.
+alt_f4() {
+    xdotool windowactivate --sync "$1"
+    wait_until 5 "[ \"\$(xdotool getwindowfocus)\" = '$1' ]" \
+        || fail "$2: window $1 did not get the focus; window $(xdotool getwindowfocus) has it"
+    xdotool key alt+F4
+}
+
 # Alt+F4 closes the box it is aimed at; the program goes on, and Alt+F4 on the main window
 # then ends it.
 start_with_error_box
-xdotool windowactivate --sync "$BOX" key alt+F4
-wait_windows 1
+alt_f4 "$BOX" "the box"
+wait_until 5 "[ \$(xdotool search --all --pid $APP_PID --onlyvisible --class '^pimmsg\$' | wc -l) -eq 1 ]" \
+    || fail "Alt+F4 on the box: $(visible_windows) windows after 5 s; the focus is on $(xdotool getwindowfocus) (box $BOX, main $MAIN)"
 running "$APP_PID" || fail "Alt+F4 on the box ended the program"
-xdotool windowactivate --sync "$MAIN" key alt+F4
+alt_f4 "$MAIN" "the main window"
 wait_exit
 ended_ordinarily "Alt+F4"
 

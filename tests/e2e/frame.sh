@@ -52,18 +52,24 @@ drag() {
     xdotool mouseup 1
 }
 
-# The client's left margin, the pixel next to the frame, moves the window and keeps its size.
+# window_at X Y: true once the window's top left corner is at X,Y on the screen.
+window_at() {
+    wait_until 5 "[ \"\$(xwininfo -id $APP_WINDOW | awk '/Absolute upper-left X/ {x=\$NF} /Absolute upper-left Y/ {y=\$NF} END {print x, y}')\" = '$1 $2' ]"
+}
+
+# The client's left margin, the pixel next to the frame, moves the window by exactly the drag
+# (it stays under the pointer from the press on) and keeps its size.
 read -r x0 y0 w0 h0 < <(window_geometry)
 drag 4 60 40 30
-wait_until 5 "read -r x y w h < <(xwininfo -id $APP_WINDOW | awk '/Absolute upper-left X/ {x=\$NF} /Absolute upper-left Y/ {y=\$NF} END {print x, y}'); [ \$x -ge $((x0 + 30)) ] && [ \$y -ge $((y0 + 20)) ]" \
-    || fail "dragging the left margin did not move the window: $(window_geometry), was $x0 $y0"
+window_at $((x0 + 40)) $((y0 + 30)) \
+    || fail "dragging the left margin by 40,30 did not move the window by as much: $(window_geometry), was $x0 $y0"
 read -r x1 y1 w1 h1 < <(window_geometry)
 [ "$w1 $h1" = "$w0 $h0" ] || fail "dragging the left margin changed the size: $w1 x $h1"
 
 # The bottom margin of the client (its last row) moves it too.
 drag 150 93 -20 -20
-wait_until 5 "[ \$(xwininfo -id $APP_WINDOW | awk '/Absolute upper-left X/ {print \$NF}') -le $((x1 - 10)) ]" \
-    || fail "dragging the bottom margin did not move the window: $(window_geometry), was $x1 $y1"
+window_at $((x1 - 20)) $((y1 - 20)) \
+    || fail "dragging the bottom margin by -20,-20 did not move the window by as much: $(window_geometry), was $x1 $y1"
 read -r x1 y1 w1 h1 < <(window_geometry)
 [ "$w1 $h1" = "$w0 $h0" ] || fail "dragging the bottom margin changed the size: $w1 x $h1"
 

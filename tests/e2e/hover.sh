@@ -12,10 +12,11 @@ xdotool mousemove 1200 780
 start_app "$WORK/app/messages.txt"
 wait_until 5 "xdotool getwindowname $APP_WINDOW | grep -q '\[実行中\]'" || fail "does not start"
 read -r x y w h < <(window_geometry)
-# The left end of the message panel, which the long line keeps passing; a menu opened at the
-# pointer lies to its right.
+# The left end of the message panel, which the long line keeps passing, up to the pointer
+# that rests on it: a menu opened at the pointer lies to its right. The strip is wider than
+# the gap between two words.
 px=$((x + 5)) py=$((y + 34)) ph=$((h - 29 - 6 - 4 - 2))
-strip() { shot "$1" "$px" "$py" 10 "$ph"; }
+strip() { shot "$1" "$px" "$py" 35 "$ph"; }
 
 # changed: how many pixels of the strip change within half a second.
 changed() {
@@ -24,32 +25,44 @@ changed() {
     strip "$WORK/b.png"
     "$XSHOT" diff "$WORK/a.png" "$WORK/b.png"
 }
-expect_moving() { local n; n=$(changed); ((n > 0)) || fail "$1: the text stands still"; }
+# Moving text changes the strip soon, but how soon depends on what a loaded machine gives the
+# program and the X server, and the strip stays empty while the line comes round again from
+# the right edge: it is waited for, up to ten seconds.
+expect_moving() {
+    local deadline=$((SECONDS + 10))
+    strip "$WORK/a.png"
+    while :; do
+        strip "$WORK/b.png"
+        (($("$XSHOT" diff "$WORK/a.png" "$WORK/b.png") > 0)) && return 0
+        ((SECONDS < deadline)) || fail "$1: the text stands still"
+        sleep 0.1
+    done
+}
+# Held text stands still for half a second once the program has seen the pointer arrive,
+# which is waited for in the same way, up to five seconds.
 expect_held() {
-    local n; n=$(changed); ((n == 0)) || fail "$1: the text moved ($n pixels)"
+    local n deadline=$((SECONDS + 5))
+    while n=$(changed); ((n > 0)); do
+        ((SECONDS < deadline)) || fail "$1: the text moved ($n pixels)"
+    done
     xdotool getwindowname "$APP_WINDOW" | grep -q '\[実行中\]' || fail "$1: the title lost [実行中]"
 }
 
 expect_moving "pointer elsewhere"
 xdotool mousemove $((px + 40)) $((py + ph / 2))
-sleep 0.2
 expect_held "pointer on the panel"
 xdotool mousemove 1200 780
-sleep 0.2
 expect_moving "pointer gone again"
 
 xdotool mousemove $((px + 40)) $((py + ph / 2))
-sleep 0.2
+expect_held "pointer back on the panel"
 xdotool click 3
 wait_windows 2
-sleep 0.2
 expect_held "menu open over the panel"
 xdotool key Escape
 wait_windows 1
-sleep 0.2
 expect_held "menu closed over the panel"
 xdotool mousemove 1200 780
-sleep 0.2
 expect_moving "pointer gone after the menu"
 
 stop_app TERM
