@@ -345,8 +345,9 @@ void TestIniSettings::userFolderNotTheUsersOwn_data()
         << "other's link" << QString::fromUtf8("他のユーザーのリンクです");
 }
 
-// Whoever owns the settings folder, or anyone who may write in it, could put a link there that sends the
-// settings into any file of the user's: such a folder is refused, by name, and nothing is written.
+// Whoever owns the settings folder, or anyone who may write in it, could put a link there that
+// sends the settings into any file of the user's: such a folder is refused, by name, and nothing is
+// written.
 void TestIniSettings::userFolderNotTheUsersOwn()
 {
     QFETCH(QString, kind);
