@@ -116,8 +116,9 @@ int main(int argc, char** argv)
         places = DefaultTexts;
     const QStringList files = textFiles(places);
 
-    std::array<Bucket, 3> buckets = {Bucket {"1-5", 0, 0, 0, 0, 0, 0, {}, {}},
-        Bucket {"6-20", 0, 0, 0, 0, 0, 0, {}, {}}, Bucket {"21 and more", 0, 0, 0, 0, 0, 0, {}, {}}};
+    std::array<Bucket, 3> buckets
+        = {Bucket {"1-5", 0, 0, 0, 0, 0, 0, {}, {}}, Bucket {"6-20", 0, 0, 0, 0, 0, 0, {}, {}},
+           Bucket {"21 and more", 0, 0, 0, 0, 0, 0, {}, {}}};
     QSet<QString> seen;
     int used = 0;
     for (const QString& path : files) {
@@ -151,10 +152,11 @@ int main(int argc, char** argv)
                 bucket.sjisWrong << line;
         }
     }
-    std::printf("%d text files, %lld distinct lines with Japanese or other non-ASCII text\n\n", used,
-                static_cast<long long>(seen.size()));
+    std::printf("%d text files, %lld distinct lines with Japanese or other non-ASCII text\n\n",
+                used, static_cast<long long>(seen.size()));
     if (seen.isEmpty()) {
-        std::printf("no texts found: install vim-runtime, libpython3.11-testsuite or manpages-ja\n");
+        std::printf(
+            "no texts found: install vim-runtime, libpython3.11-testsuite or manpages-ja\n");
         return 0;
     }
     // "both": the lines whose bytes are valid in the other encoding too, which validity alone
@@ -164,7 +166,8 @@ int main(int argc, char** argv)
     for (const Bucket& bucket : buckets) {
         std::printf("%-12s %9d %7d %9.2f%% %9d %7d %9.2f%%\n", bucket.name, bucket.utf8Lines,
                     bucket.utf8Ambiguous, share(bucket.utf8Right, bucket.utf8Lines),
-                    bucket.sjisLines, bucket.sjisAmbiguous, share(bucket.sjisRight, bucket.sjisLines));
+                    bucket.sjisLines, bucket.sjisAmbiguous,
+                    share(bucket.sjisRight, bucket.sjisLines));
     }
     const bool goal = buckets[1].utf8Wrong.isEmpty() && buckets[1].sjisWrong.isEmpty()
         && buckets[2].utf8Wrong.isEmpty() && buckets[2].sjisWrong.isEmpty();

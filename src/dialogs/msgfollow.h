@@ -34,6 +34,12 @@ public:
     void saved(const QString& path, const QByteArray& bytes);
 
     MessageEncoding encoding() const { return m_encoding; }
+    // The encoding the user chose on the message page for the file; automatic for a file
+    // other than the MSGTXFL one, whose choice MSGTXENC keeps.
+    MessageEncodingChoice encodingChoice() const { return m_choice; }
+    // Reads the file's bytes again in the chosen encoding (the editor's unsaved edits are kept,
+    // to be saved in it), and stores the choice when the file is the MSGTXFL one.
+    void chooseEncoding(MessageEncodingChoice choice);
     bool following() const { return m_watch.isWatching(); }
 
     // "ﾒｯｾｰｼﾞﾌｧｲﾙが変更されたら読み直す(&W)" on the page "その他", stored as MSGFOLLOW.
@@ -55,6 +61,7 @@ private:
     void fileUnreadable(const QString& message);
     void takeFileText(const QByteArray& content);
     void setEncoding(MessageEncoding encoding);
+    void showChoice(MessageEncodingChoice choice);
     void tellInvalidBytes(const QString& path, const QString& text);
     bool askTakeFile();
     template<typename Box> void whileBoxIsOpen(Box&& box, bool question = false);
@@ -64,6 +71,7 @@ private:
     QString m_path; // the file the editor's text came from or was saved to
     QByteArray m_content; // that file's bytes then
     MessageEncoding m_encoding = MessageEncoding::ShiftJis;
+    MessageEncodingChoice m_choice = MessageEncodingChoice::Automatic;
     bool m_boxOpen = false;
     bool m_changedMeanwhile = false;
     QByteArray m_newestContent;

@@ -10,10 +10,12 @@
 #include "types/errors.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -55,6 +57,11 @@ SettingsMessagePage::SettingsMessagePage(TFormPimSet& form, QTabWidget* tabs) : 
     new MessageLineBreaks(MemoMsg->document());
     MemoMsg->installEventFilter(this);
     BitBtnTxtFNameSav = makeButton(QStringLiteral("保存(&S)..."), this, QRect(407, 61, 96, 30));
+    LabelMsgEnc = place(new QLabel(QStringLiteral("文字ｺｰﾄﾞ(&E)"), this), QRect(409, 100, 94, 17));
+    ComboBoxMsgEnc = place(new QComboBox(this), QRect(407, 118, 96, 25));
+    ComboBoxMsgEnc->addItems(
+        {QStringLiteral("自動"), QStringLiteral("Shift-JIS"), QStringLiteral("UTF-8")});
+    LabelMsgEnc->setBuddy(ComboBoxMsgEnc);
 
     connect(EditTxtFileName, &QLineEdit::textChanged, this,
             [this] { EditTxtFileNameChange(EditTxtFileName); });
@@ -217,6 +224,8 @@ void SettingsMessagePage::writeMessageFile(const QString& path, const QString& t
                                         "起動時に読み込むファイルとして記録できません")
                              .arg(path));
     WriteMSGTXFL(storedPath);
+    // The choice belongs to the file that the next start reads.
+    WriteMSGTXENC(int(m_form.MsgFollower->encodingChoice()));
 }
 
 // Characters that Shift-JIS cannot hold are never written as "?" without the user's consent:

@@ -77,9 +77,9 @@ bool isHeldAsBytes(char32_t code)
 
 bool holdsCharacterHeldAsBytes(const QByteArray& bytes)
 {
-    static const std::array<QByteArray, 5> sequences = {
-        QByteArray("\xC2\x85"), QByteArray("\xE2\x80\xA8"), QByteArray("\xE2\x80\xA9"),
-        QByteArray("\xEF\xB7\x90"), QByteArray("\xEF\xB7\x91")};
+    static const std::array<QByteArray, 5> sequences
+        = {QByteArray("\xC2\x85"), QByteArray("\xE2\x80\xA8"), QByteArray("\xE2\x80\xA9"),
+           QByteArray("\xEF\xB7\x90"), QByteArray("\xEF\xB7\x91")};
     return std::any_of(sequences.cbegin(), sequences.cend(),
                        [&](const QByteArray& sequence) { return bytes.contains(sequence); });
 }
@@ -228,7 +228,8 @@ int scoreCp932Reading(const QByteArray& bytes)
             if (followsKanaOnly(byte) && !isHalfWidthKana(previous))
                 ++misplaced;
         } else if (byte >= 0x80) {
-            if (((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) && i + 1 < size) {
+            if (((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC))
+                && i + 1 < size) {
                 pairScore += 2 * cp932PairWeight(byte, data[i + 1]);
                 ++pairs;
                 ++i;

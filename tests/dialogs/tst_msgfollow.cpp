@@ -9,6 +9,7 @@
 #include "widgets/messagebox.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -75,6 +76,11 @@ private Q_SLOTS:
 
     void encodingOfLoadAndSave_data();
     void encodingOfLoadAndSave();
+    void shortUtf8ReadsAsUtf8_data();
+    void shortUtf8ReadsAsUtf8();
+    void followedFileKeepsItsEncoding_data();
+    void followedFileKeepsItsEncoding();
+    void chosenEncodingIsKeptForTheFile();
     void newTextIsSavedAsShiftJis();
     void brokenUtf8KeepsItsBytes();
     void optionIsStored();
@@ -186,6 +192,109 @@ void TestMsgFollow::encodingOfLoadAndSave()
     // Another file loaded afterwards brings its own encoding.
     FormPimSet->LoadMessageFile(fixture(sjis("ｼﾌﾄJIS")));
     QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("Shift-JIS"));
+}
+
+void TestMsgFollow::shortUtf8ReadsAsUtf8_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("greeting") << u"こんにちは、世界"_qs;
+    QTest::newRow("thanks") << u"お疲れさまでした"_qs;
+    QTest::newRow("notice") << u"本日のお知らせ"_qs;
+}
+
+// Short Japanese UTF-8 without the mark, as Linux editors write it, is valid Shift-JIS too;
+// it reads as UTF-8, and the display gets its characters, not "縺薙ｓ縺ｫ縺｡縺ｯ".
+void TestMsgFollow::shortUtf8ReadsAsUtf8()
+{
+    QFETCH(QString, line);
+    FormPimSet->LoadMessageFile(fixture(line.toUtf8() + '\n'));
+    QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("UTF-8"));
+    QCOMPARE(FormPimSet->MessageLine(0), encodeCp932(line));
+}
+
+void TestMsgFollow::followedFileKeepsItsEncoding_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("rewritten");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("utf-8 rewritten short")
+        << QByteArray("日本語のテキスト\n") << QByteArray("こんにちは、世界\n")
+        << u"こんにちは、世界\n"_qs << "UTF-8";
+    // CA B2 alone reads as "ﾊｲ"; the file was UTF-8, so it stays U+02B2.
+    QTest::newRow("utf-8 rewritten with bytes that look like shift-jis")
+        << QByteArray("日本語のテキスト\n") << QByteArray("\xCA\xB2\n") << u"\u02B2\n"_qs
+        << "UTF-8";
+    QTest::newRow("shift-jis rewritten with bytes valid in both")
+        << sjis("日本語のﾃｷｽﾄ\r\n") << QByteArray("今日は\r\n") << decodeCp932("今日は\n")
+        << "Shift-JIS";
+}
+
+// A followed file keeps its encoding while its new bytes can be read so.
+void TestMsgFollow::followedFileKeepsItsEncoding()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, rewritten);
+    QFETCH(QString, text);
+    QFETCH(QString, label);
+    loadFollowed(first);
+    QVERIFY(replaceByRename(m_path, rewritten));
+    QTRY_COMPARE(editorText(), text);
+    QCOMPARE(follower().LabelMsgEncoding->text(), label);
+    QCOMPARE(errors(), QStringList());
+}
+
+// The page's choice reads the file again in the chosen encoding; it is stored (MSGTXENC) for
+// the start-up file only, at once when the file is that one, else with the save that makes it
+// so, and the next start reads the file in it. Another file starts as automatic.
+void TestMsgFollow::chosenEncodingIsKeptForTheFile()
+{
+    QComboBox* combo = FormPimSet->TabSheetMsg->ComboBoxMsgEnc;
+    const auto choose = [&](int index) {
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    };
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->currentIndex(), 0);
+    // Below the save button, clear of the page's other controls.
+    QVERIFY(!combo->geometry().intersects(FormPimSet->BitBtnTxtFNameSav->geometry()));
+    QVERIFY(!combo->geometry().intersects(FormPimSet->MemoMsg->geometry()));
+
+    const QByteArray bytes("今日は\r\n");
+    FormPimSet->LoadMessageFile(fixture(bytes));
+    QCOMPARE(editorText(), u"今日は\n"_qs);
+    choose(1);
+    QCOMPARE(editorText(), decodeCp932("今日は\n"));
+    QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("Shift-JIS"));
+    QCOMPARE(ReadMSGTXENC(), 0); // not the start-up file yet
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(errors(), QStringList());
+    QCOMPARE(readBytes(m_path), bytes); // written back as read: nothing lost
+    QCOMPARE(ReadMSGTXENC(), 1);
+
+    // The next start.
+    delete FormPimSet;
+    FormPimSet = new TFormPimSet;
+    ConnectForms(*FormPimMain, *FormPimSet);
+    combo = FormPimSet->TabSheetMsg->ComboBoxMsgEnc;
+    QCOMPARE(combo->currentIndex(), 1);
+    QCOMPARE(editorText(), decodeCp932("今日は\n"));
+    choose(2);
+    QCOMPARE(editorText(), u"今日は\n"_qs);
+    QCOMPARE(ReadMSGTXENC(), 2);
+    choose(0);
+    QCOMPARE(ReadMSGTXENC(), 0);
+
+    choose(1);
+    const QString other = m_dir->filePath(QStringLiteral("other.txt"));
+    QVERIFY(writeBytes(other, sjis("別のﾌｧｲﾙ\r\n")));
+    FormPimSet->LoadMessageFile(other);
+    QCOMPARE(combo->currentIndex(), 0);
+    choose(2); // another file: its choice is not stored
+    QCOMPARE(ReadMSGTXENC(), 1);
+    FormPimSet->LoadMessageFile(m_path);
+    QCOMPARE(combo->currentIndex(), 1);
 }
 
 // Text that came from no file is written in Shift-JIS.

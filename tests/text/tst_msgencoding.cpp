@@ -77,8 +77,7 @@ void TestMsgEncoding::detectDecodeAndWriteBack_data()
     QTest::newRow("utf-8 sign before a kanji's trail byte")
         << utf8("ndbm@\xC3\x97@index") << u8 << u"ndbm@×@index"_qs;
     // "ﾊｲ" is valid UTF-8 too (U+02B2, a phonetic modifier): half-width katakana alone reads.
-    QTest::newRow("half-width katakana valid as utf-8")
-        << sjis("ﾊｲ\r\n") << sj << u"ﾊｲ\r\n"_qs;
+    QTest::newRow("half-width katakana valid as utf-8") << sjis("ﾊｲ\r\n") << sj << u"ﾊｲ\r\n"_qs;
     QTest::newRow("broken utf-8 without a mark is shift-jis")
         << utf8("日本\xE8\xAA") << sj << decodeCp932(utf8("日本\xE8\xAA"));
     QTest::newRow("overlong form is no utf-8")
