@@ -12,6 +12,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -43,31 +44,119 @@ QString messageTextFromBytes(QByteArray bytes)
     return decodeCp932(normalizeLineEnds(std::move(bytes)));
 }
 
-QString messageFileText(const QTextDocument& document)
+namespace {
+
+// The document's dynamic property that says its blocks carry their line ends as user state.
+constexpr const char* LineEndsPerBlock = "pimmsgLineEndsPerBlock";
+
+QLatin1StringView lineEndText(LineEnd lineEnd)
 {
-    // The raw text is the blocks' text in order, each block after the first preceded by a
-    // paragraph separator; a block never holds one itself. Copying it whole is much faster
-    // than asking every block for its text, and one pass turns the separators into CR LF.
-    QString text;
-    {
-        const QString raw = document.toRawText();
-        text = QString(raw.size() + raw.count(QChar::ParagraphSeparator), Qt::Uninitialized);
-        QChar* out = text.data();
-        for (const QChar ch : raw) {
-            if (ch == QChar::ParagraphSeparator) {
-                *out++ = u'\r';
-                *out++ = u'\n';
+    switch (lineEnd) {
+    case LineEnd::Lf:
+        return QLatin1StringView("\n");
+    case LineEnd::Cr:
+        return QLatin1StringView("\r");
+    case LineEnd::CrLf:
+        break;
+    }
+    return QLatin1StringView("\r\n");
+}
+
+// Calls take(kind) for each line end of the bytes, in order.
+template<typename Take> void forEachLineEnd(const QByteArray& bytes, Take&& take)
+{
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == '\n') {
+            take(LineEnd::Lf);
+        } else if (data[i] == '\r') {
+            if (i + 1 < size && data[i + 1] == '\n') {
+                take(LineEnd::CrLf);
+                ++i;
             } else {
-                *out++ = ch;
+                take(LineEnd::Cr);
             }
+        }
+    }
+}
+
+// The raw text is the blocks' text in order, each block after the first preceded by a
+// paragraph separator; a block never holds one itself. Copying it whole is much faster than
+// asking every block for its text, and one pass turns the separators into line ends.
+QString textWithLineEnd(const QTextDocument& document, LineEnd lineEnd)
+{
+    const QLatin1StringView end = lineEndText(lineEnd);
+    const QString raw = document.toRawText();
+    const qsizetype breaks = raw.count(QChar::ParagraphSeparator);
+    QString text(raw.size() + breaks * (end.size() - 1), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const QChar ch : raw) {
+        if (ch == QChar::ParagraphSeparator) {
+            for (const char c : end)
+                *out++ = QLatin1Char(c);
+        } else {
+            *out++ = ch;
         }
     }
     return text;
 }
 
+QString textWithLineEndsPerBlock(const QTextDocument& document, LineEnd lineEnd)
+{
+    QString text;
+    text.reserve(document.characterCount() * 2);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        text += block.text();
+        if (block.next().isValid()) {
+            const int state = block.userState();
+            text += lineEndText(state >= 0 && state <= int(LineEnd::Cr) ? LineEnd(state) : lineEnd);
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+LineEnd messageLineEnd(const QByteArray& bytes, MessageEncoding encoding)
+{
+    if (encoding == MessageEncoding::ShiftJis)
+        return LineEnd::CrLf;
+    std::array<qsizetype, 3> counts {};
+    forEachLineEnd(bytes, [&](LineEnd kind) { ++counts[std::size_t(kind)]; });
+    if (counts[0] == 0 && counts[1] == 0 && counts[2] == 0)
+        return LineEnd::Lf;
+    return LineEnd(std::max_element(counts.cbegin(), counts.cend()) - counts.cbegin());
+}
+
+void keepLineEnds(QTextDocument& document, const QByteArray& bytes, MessageEncoding encoding)
+{
+    const LineEnd style = messageLineEnd(bytes, encoding);
+    bool mixed = false;
+    if (encoding != MessageEncoding::ShiftJis)
+        forEachLineEnd(bytes, [&](LineEnd kind) { mixed = mixed || kind != style; });
+    document.setProperty(LineEndsPerBlock, mixed);
+    if (!mixed)
+        return;
+    QTextBlock block = document.begin();
+    forEachLineEnd(bytes, [&](LineEnd kind) {
+        if (block.isValid()) {
+            block.setUserState(int(kind));
+            block = block.next();
+        }
+    });
+}
+
+QString messageFileText(const QTextDocument& document, LineEnd lineEnd)
+{
+    return document.property(LineEndsPerBlock).toBool()
+        ? textWithLineEndsPerBlock(document, lineEnd)
+        : textWithLineEnd(document, lineEnd);
+}
+
 QByteArray messageFileBytes(const QTextDocument& document)
 {
-    return encodeCp932(messageFileText(document));
+    return encodeCp932(textWithLineEnd(document, LineEnd::CrLf));
 }
 
 namespace {
@@ -125,11 +214,12 @@ QString messageTextFromFile(QByteArray bytes, MessageEncoding encoding)
     return decodeMessageBytes(normalizeLineEnds(std::move(bytes)), encoding);
 }
 
-QByteArray messageFileBytes(const QTextDocument& document, MessageEncoding encoding)
+QByteArray messageFileBytes(const QTextDocument& document, MessageEncoding encoding,
+                            LineEnd lineEnd)
 {
     if (encoding == MessageEncoding::ShiftJis)
         return messageFileBytes(document);
-    return encodeMessageText(messageFileText(document), encoding);
+    return encodeMessageText(messageFileText(document, lineEnd), encoding);
 }
 
 QByteArray readMessageFileBytes(const QString& path)

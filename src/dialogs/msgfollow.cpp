@@ -109,6 +109,7 @@ void MessageFollower::load(const QString& path)
     const MessageEncoding encoding = chooseMessageEncoding(content, choice);
     const QString text = messageTextFromFile(content, encoding);
     m_form.MemoMsg->setPlainText(text);
+    keepLineEnds(*m_form.MemoMsg->document(), content, encoding);
     m_form.MemoMsg->document()->setModified(false);
     m_path = fullPath;
     m_content = std::move(content);
@@ -160,10 +161,13 @@ void MessageFollower::chooseEncoding(MessageEncodingChoice choice)
         const QString text = messageTextFromFile(m_content, encoding);
         Q_EMIT m_form.messagesAboutToReload();
         m_form.MemoMsg->setPlainText(text);
+        keepLineEnds(*m_form.MemoMsg->document(), m_content, encoding);
         m_form.MemoMsg->document()->setModified(false);
         setEncoding(encoding);
         tellInvalidBytes(m_path, text);
     } else {
+        if (encoding == MessageEncoding::ShiftJis)
+            keepLineEnds(*m_form.MemoMsg->document(), {}, encoding); // CR LF for every line
         setEncoding(encoding);
     }
     if (isStartUpFile(m_path))
@@ -179,6 +183,7 @@ void MessageFollower::showChoice(MessageEncodingChoice choice)
 void MessageFollower::setEncoding(MessageEncoding encoding)
 {
     m_encoding = encoding;
+    m_lineEnd = messageLineEnd(m_content, encoding);
     LabelMsgEncoding->setText(messageEncodingName(encoding));
 }
 
@@ -244,6 +249,7 @@ void MessageFollower::takeFileText(const QByteArray& content)
     const QString text = messageTextFromFile(content, encoding);
     Q_EMIT m_form.messagesAboutToReload();
     m_form.MemoMsg->setPlainText(text);
+    keepLineEnds(*m_form.MemoMsg->document(), content, encoding);
     m_form.MemoMsg->document()->setModified(false);
     m_content = content;
     setEncoding(encoding);

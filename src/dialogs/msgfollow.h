@@ -9,6 +9,7 @@
 // file is taken up again when it is back.
 #pragma once
 
+#include "dialogs/msgfile.h"
 #include "dialogs/msgwatch.h"
 #include "text/msgencoding.h"
 
@@ -34,6 +35,8 @@ public:
     void saved(const QString& path, const QByteArray& bytes);
 
     MessageEncoding encoding() const { return m_encoding; }
+    // The line end every save writes (see messageLineEnd).
+    LineEnd lineEnd() const { return m_lineEnd; }
     // The encoding the user chose on the message page for the file; automatic for a file
     // other than the MSGTXFL one, whose choice MSGTXENC keeps.
     MessageEncodingChoice encodingChoice() const { return m_choice; }
@@ -72,6 +75,7 @@ private:
     QByteArray m_content; // that file's bytes then
     MessageEncoding m_encoding = MessageEncoding::ShiftJis;
     MessageEncodingChoice m_choice = MessageEncodingChoice::Automatic;
+    LineEnd m_lineEnd = LineEnd::CrLf;
     bool m_boxOpen = false;
     bool m_changedMeanwhile = false;
     QByteArray m_newestContent;

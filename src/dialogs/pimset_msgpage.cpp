@@ -232,7 +232,7 @@ void SettingsMessagePage::writeMessageFile(const QString& path, const QString& t
 // the question comes before anything is chosen or written, and a cancel changes nothing.
 void SettingsMessagePage::BitBtnTxtFNameSavClick(QObject*)
 {
-    const QString text = messageFileText(*MemoMsg->document());
+    const QString text = messageFileText(*MemoMsg->document(), m_form.MsgFollower->lineEnd());
     // A UTF-8 file holds every character; only a Shift-JIS one can lose some.
     const QList<char32_t> lost = m_form.MsgFollower->encoding() == MessageEncoding::ShiftJis
         ? unencodableCp932(text)

@@ -81,6 +81,10 @@ private Q_SLOTS:
     void followedFileKeepsItsEncoding_data();
     void followedFileKeepsItsEncoding();
     void chosenEncodingIsKeptForTheFile();
+    void utf8FileComesBackByteForByte_data();
+    void utf8FileComesBackByteForByte();
+    void editedUtf8FileKeepsItsLineEnds_data();
+    void editedUtf8FileKeepsItsLineEnds();
     void newTextIsSavedAsShiftJis();
     void brokenUtf8KeepsItsBytes();
     void optionIsStored();
@@ -158,14 +162,14 @@ void TestMsgFollow::encodingOfLoadAndSave_data()
                                << u"追加"_qs << sjis("日本語のﾃｷｽﾄ\r\n追加");
     QTest::newRow("utf-8") << QByteArray("日本語のテキスト\n") << "UTF-8"
                            << sjis("日本語のテキスト") << u"é😀"_qs
-                           << QByteArray("日本語のテキスト\r\né😀");
+                           << QByteArray("日本語のテキスト\né😀");
     QTest::newRow("utf-8 with a byte order mark")
         << Bom + "ｶﾀｶﾅと漢字\r\n"
         << "UTF-8 (BOM)" << sjis("ｶﾀｶﾅと漢字") << u"한"_qs << Bom + "ｶﾀｶﾅと漢字\r\n한";
     // The display draws what CP932 can; the file keeps the character.
     QTest::newRow("utf-8 line with a character shift-jis lacks")
         << QByteArray("한국어 日本語\n") << "UTF-8" << QByteArray("??? ") + sjis("日本語")
-        << u"x"_qs << QByteArray("한국어 日本語\r\nx");
+        << u"x"_qs << QByteArray("한국어 日本語\nx");
 }
 
 // A file loads in its encoding, says so beside the path and is saved back in it, every
@@ -295,6 +299,75 @@ void TestMsgFollow::chosenEncodingIsKeptForTheFile()
     QCOMPARE(ReadMSGTXENC(), 1);
     FormPimSet->LoadMessageFile(m_path);
     QCOMPARE(combo->currentIndex(), 1);
+}
+
+void TestMsgFollow::utf8FileComesBackByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("lf") << QByteArray("一行目\n二行目\n") << 2;
+    QTest::newRow("crlf") << QByteArray("一行目\r\n二行目\r\n") << 2;
+    QTest::newRow("cr") << QByteArray("一行目\r二行目\r") << 2;
+    QTest::newRow("mixed") << QByteArray("一行目\r\n二行目\n三行目\r四行目\n\n") << 5;
+    QTest::newRow("no line end") << QByteArray("日本語のテキスト") << 1;
+    QTest::newRow("byte order mark, lf") << Bom + "ｶﾀｶﾅと漢字\n二行目\n" << 2;
+    // Characters the editor would take for line breaks, or drop, stay inside their line.
+    QTest::newRow("line separator") << QByteArray("前の行\u2028後の行\n") << 1;
+    QTest::newRow("paragraph separator") << QByteArray("前の行\u2029後の行\n") << 1;
+    QTest::newRow("next line") << QByteArray("前の行\u0085後の行\n") << 1;
+    QTest::newRow("noncharacter fdd0") << QByteArray("前の行\uFDD0後の行\n") << 1;
+    QTest::newRow("noncharacter fdd1") << QByteArray("前の行\uFDD1後の行\n") << 1;
+    QTest::newRow("all five beside each other, with the mark")
+        << Bom + "\u2028\u2029\u0085\uFDD0\uFDD1\r\nx" << 2;
+    QTest::newRow("byte order mark, broken sequences") << Bom + "A\xFF\nB\xE3\x81\n\xE2\x80\n" << 3;
+}
+
+// A UTF-8 file saved unedited comes back byte for byte: its line ends, its mark, characters
+// that the editor cannot hold as they are, broken bytes.
+void TestMsgFollow::utf8FileComesBackByteForByte()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, count);
+    FormPimSet->LoadMessageFile(fixture(file));
+    QVERIFY(follower().encoding() != MessageEncoding::ShiftJis);
+    QCOMPARE(FormPimSet->MessageCount(), count);
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QVERIFY(errors().size() <= 1); // broken bytes are said once
+    QCOMPARE(readBytes(m_path), file);
+    // And so again, as the next start reads it.
+    FormPimSet->LoadMessageFile(m_path);
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(readBytes(m_path), file);
+}
+
+void TestMsgFollow::editedUtf8FileKeepsItsLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("typed"); // at the end of the first line
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("lf") << QByteArray("一\n二\n") << u"追加"_qs << QByteArray("一追加\n二\n");
+    QTest::newRow("cr") << QByteArray("一\r二\r") << u"\n追加"_qs << QByteArray("一\r追加\r二\r");
+    // Each line keeps its own; a new one gets the file's most common.
+    QTest::newRow("mixed") << QByteArray("一\r\n二\n三\n") << u"\n追加"_qs
+                           << QByteArray("一\r\n追加\n二\n三\n");
+    QTest::newRow("shift-jis is written with crlf")
+        << sjis("一\n二\n") << u"追加"_qs << sjis("一追加\r\n二\r\n");
+}
+
+// An edited file keeps its line-end style, so that only the edited lines change.
+void TestMsgFollow::editedUtf8FileKeepsItsLineEnds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    FormPimSet->LoadMessageFile(fixture(file));
+    QTextCursor cursor(FormPimSet->MemoMsg->document());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(typed);
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(errors(), QStringList());
+    QCOMPARE(readBytes(m_path), saved);
 }
 
 // Text that came from no file is written in Shift-JIS.

@@ -93,6 +93,14 @@ void TestMsgEncoding::detectDecodeAndWriteBack_data()
         << bom
         << QString(u"A"_qs + esc(0xFF) + u"B"_qs + esc(0xE3) + esc(0x81) + u"C"_qs + esc(0xF4)
                    + esc(0x90) + esc(0x80) + esc(0x80));
+    // Characters that the editor's document cannot hold are kept as the escapes of their bytes.
+    QTest::newRow("utf-8 line separator and noncharacter")
+        << utf8("前\u2028後\uFDD1") << u8
+        << QString(u"前"_qs + esc(0xE2) + esc(0x80) + esc(0xA8) + u"後"_qs + esc(0xEF) + esc(0xB7)
+                   + esc(0x91));
+    QTest::newRow("byte order mark, next line and paragraph separator")
+        << Bom + utf8("a\u0085\u2029") << bom
+        << QString(u"a"_qs + esc(0xC2) + esc(0x85) + esc(0xE2) + esc(0x80) + esc(0xA9));
     QTest::newRow("byte order mark, sequence cut at the end")
         << Bom + utf8("あ\xE3\x81") << bom << QString(u"あ"_qs + esc(0xE3) + esc(0x81));
 }
@@ -205,6 +213,11 @@ void TestMsgEncoding::utf8HoldsWhatShiftJisCannot()
     QCOMPARE(encodeMessageText(text, MessageEncoding::Utf8Bom), Bom + text.toUtf8());
     QVERIFY(encodeMessageText(text, MessageEncoding::ShiftJis).contains('?'));
     QCOMPARE(countEscapedBytes(text), 0);
+    // Characters kept as the escapes of their bytes are no broken bytes.
+    const QString held
+        = decodeMessageBytes(utf8("\u2028\u2029\u0085\uFDD0\uFDD1\xFF"), MessageEncoding::Utf8);
+    QCOMPARE(held.size(), 15);
+    QCOMPARE(countEscapedBytes(held), 1);
     // A lone surrogate that no decoding made cannot be UTF-8: it is written as U+FFFD.
     QCOMPARE(encodeMessageText(QString(QChar(char16_t(0xD800))), MessageEncoding::Utf8),
              QByteArray("\xEF\xBF\xBD"));
