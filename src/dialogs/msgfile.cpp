@@ -178,11 +178,18 @@ QString systemReason(int error)
             .arg(path));
 }
 
-[[noreturn]] void refuseLargeFile(const QString& path, qint64 size)
+// The end of the limits' messages: what a load says, or what a save says.
+QString refusal(bool saving)
 {
-    throw EFileError(QStringLiteral("ファイル %1 は %2 バイトあり、読み込める大きさ (%3 バイト) "
-                                    "を超えているため読み込めません")
-                         .arg(path, bytesText(size), bytesText(MaxMessageFileBytes)));
+    return saving ? QStringLiteral("保存できません") : QStringLiteral("読み込めません");
+}
+
+[[noreturn]] void refuseLargeFile(const QString& path, qint64 size, bool saving = false)
+{
+    throw EFileError(
+        QStringLiteral("ファイル %1 は %2 バイトあり、読み込める大きさ (%3 バイト) "
+                       "を超えているため%4")
+            .arg(path, bytesText(size), bytesText(MaxMessageFileBytes), refusal(saving)));
 }
 
 // The first line longer than the limit, as its number from 1 and its length; 0 when none is.
@@ -204,7 +211,24 @@ std::pair<qsizetype, qsizetype> firstOverlongLine(const QByteArray& bytes)
     return {0, 0};
 }
 
+void refuseOverlongLine(const QString& path, const QByteArray& bytes, bool saving = false)
+{
+    const auto [line, length] = firstOverlongLine(bytes);
+    if (line != 0)
+        throw EFileError(QStringLiteral("ファイル %1 の %2 行目は %3 バイトあり、1 行に読み込める"
+                                        "長さ (%4 バイト) を超えているため%5")
+                             .arg(path, bytesText(line), bytesText(length),
+                                  bytesText(MaxMessageFileLineBytes), refusal(saving)));
+}
+
 } // namespace
+
+void checkSavedMessageFile(const QString& path, const QByteArray& bytes)
+{
+    if (bytes.size() > MaxMessageFileBytes)
+        refuseLargeFile(path, bytes.size(), true);
+    refuseOverlongLine(path, bytes, true);
+}
 
 QString messageTextFromFile(QByteArray bytes, MessageEncoding encoding)
 {
@@ -278,12 +302,7 @@ QByteArray readMessageFileBytes(const QString& path)
                 .arg(path, bytesText(MaxMessageFileBytes)));
     bytes.truncate(size);
 
-    const auto [line, length] = firstOverlongLine(bytes);
-    if (line != 0)
-        throw EFileError(
-            QStringLiteral("ファイル %1 の %2 行目は %3 バイトあり、1 行に読み込める"
-                           "長さ (%4 バイト) を超えているため読み込めません")
-                .arg(path, bytesText(line), bytesText(length), bytesText(MaxMessageFileLineBytes)));
+    refuseOverlongLine(path, bytes);
     return bytes;
 }
 

@@ -45,10 +45,16 @@ QString messageFileText(const QTextDocument& document, LineEnd lineEnd = LineEnd
 QByteArray messageFileBytes(const QTextDocument& document);
 
 // What a message file may hold. A larger file would take seconds and hundreds of megabytes to
-// show in the editor; a longer line is laid out whole whenever it scrolls into view, and the
-// display reads only its first 4,096 bytes anyway.
+// show in the editor; a longer line is laid out whole whenever it scrolls into view (a line of
+// 256 KiB of double-byte text in half a second), and the display reads only its first 4,096
+// bytes anyway. A save refuses what a load would, so that no file is written that the next
+// start cannot read.
 constexpr qint64 MaxMessageFileBytes = qint64(4) * 1024 * 1024;
-constexpr qsizetype MaxMessageFileLineBytes = qsizetype(8) * 1024;
+constexpr qsizetype MaxMessageFileLineBytes = qsizetype(256) * 1024;
+
+// Throws EFileError naming the file and the limit when these bytes, saved to it, would be
+// beyond the limits above; a load refuses exactly such a file.
+void checkSavedMessageFile(const QString& path, const QByteArray& bytes);
 
 // The editor's text for a file's bytes in the given encoding (see text/msgencoding.h).
 QString messageTextFromFile(QByteArray bytes, MessageEncoding encoding);

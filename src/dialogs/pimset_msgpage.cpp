@@ -214,6 +214,7 @@ void SettingsMessagePage::writeMessageFile(const QString& path, const QString& t
                 "%1 は通常のファイルではないため、メッセージファイルとして保存できません")
                 .arg(path));
     const QByteArray bytes = encodeMessageText(text, m_form.MsgFollower->encoding());
+    checkSavedMessageFile(path, bytes);
     WriteFileReplacing(path, bytes);
     m_form.MsgFollower->saved(path, bytes);
     if (!lost.isEmpty())
