@@ -29,7 +29,7 @@
 namespace {
 
 const QStringList DefaultTexts = {
-    QStringLiteral("/usr/share/vim/vim90/tutor/tutor.ja.utf-8"),
+    QStringLiteral("/usr/share/vim"), // the tutor; only *.ja.utf-8 files are taken there
     QStringLiteral("/usr/lib/python3.11/test/cjkencodings/shift_jis-utf8.txt"),
     QStringLiteral("/usr/lib/python3.11/test/cjkencodings/euc_jp-utf8.txt"),
     QStringLiteral("/usr/lib/python3.11/test/cjkencodings/iso2022_jp-utf8.txt"),
@@ -65,7 +65,10 @@ QStringList textFiles(const QStringList& places)
         if (info.isFile()) {
             files << place;
         } else if (info.isDir()) {
-            QDirIterator it(place, QDir::Files, QDirIterator::Subdirectories);
+            const QStringList filter = place.endsWith(QStringLiteral("/vim"))
+                ? QStringList {QStringLiteral("*.ja.utf-8")}
+                : QStringList {};
+            QDirIterator it(place, filter, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext())
                 files << it.next();
         }

@@ -17,6 +17,7 @@ test_packages=(
     dbus-daemon dbus-bin at-spi2-core # the buses a screen reader uses (accessibility test)
     clang-14 libclang-rt-14-dev       # fuzzing
     clang-format clang-tidy git       # the lint
+    vim-runtime manpages-ja libpython3.11-testsuite # Japanese texts for bench_msgencoding
 )
 
 case "${1:-test}" in
