@@ -105,7 +105,7 @@ QString textWithLineEnd(const QTextDocument& document, LineEnd lineEnd)
 QString textWithLineEndsPerBlock(const QTextDocument& document, LineEnd lineEnd)
 {
     QString text;
-    text.reserve(document.characterCount() * 2);
+    text.reserve(qsizetype(document.characterCount()) * 2);
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         text += block.text();
         if (block.next().isValid()) {

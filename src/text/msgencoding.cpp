@@ -246,29 +246,47 @@ int scoreCp932Reading(const QByteArray& bytes)
         + stray * Wrong;
 }
 
+struct WeightedRange {
+    char32_t first;
+    char32_t last;
+    int weight;
+};
+
+// The classes of characters a UTF-8 reading may give, the first range that holds a character
+// counting; kanji are weighed apart. Control characters, the private use area and the
+// noncharacters are what Shift-JIS read as UTF-8 gives.
+constexpr std::array<WeightedRange, 13> Utf8Weights = {{
+    {0x3000, 0x30FF, Good}, // Japanese symbols, kana
+    {0xFF01, 0xFF5E, Good}, // full-width forms
+    {0xFF61, 0xFF9F, Fair}, // half-width katakana
+    {0x0080, 0x009F, Wrong}, // control characters
+    {0x0250, 0x036F, Weak}, // phonetic letters, combining marks
+    {0x00A0, 0x07FF, Good}, // Latin-1 symbols; Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic
+    {0x2010, 0x2027, Good}, // dashes, quotes, the ellipsis
+    {0x2000, 0x2BFF, Fair}, // punctuation, arrows, mathematics, shapes
+    {0xE000, 0xF8FF, Wrong}, // private use
+    {0xFDD0, 0xFDEF, Wrong}, // noncharacters
+    {0xFFFE, 0xFFFF, Wrong},
+    {0x1F000, 0x1FAFF, Fair}, // emoji
+    {0xF0000, 0x10FFFF, Wrong}, // private use planes
+}};
+
+int kanjiWeight(char32_t code)
+{
+    const int sjisCode = cp932Code(char16_t(code));
+    return isCommonKanjiCode(sjisCode) ? Good : sjisCode > 0 ? Fair : Weak;
+}
+
 int utf8Weight(char32_t code)
 {
-    if ((code >= 0x3000 && code <= 0x30FF) || (code >= 0xFF01 && code <= 0xFF5E))
-        return Good; // Japanese symbols, kana, full-width forms
-    if (code >= 0x4E00 && code <= 0x9FFF) {
-        const int sjisCode = code <= 0xFFFF ? cp932Code(char16_t(code)) : -1;
-        return isCommonKanjiCode(sjisCode) ? Good : sjisCode > 0 ? Fair : Weak;
+    if (code >= 0x4E00 && code <= 0x9FFF)
+        return kanjiWeight(code);
+    if ((code & 0xFFFE) == 0xFFFE)
+        return Wrong; // the noncharacters at the end of each plane
+    for (const WeightedRange& range : Utf8Weights) {
+        if (code >= range.first && code <= range.last)
+            return range.weight;
     }
-    if (code >= 0xFF61 && code <= 0xFF9F)
-        return Fair; // half-width katakana
-    if (code >= 0x250 && code <= 0x36F)
-        return Weak; // phonetic letters, combining marks
-    if (code >= 0xA0 && code <= 0x7FF)
-        return Good; // Latin-1 symbols, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic letters
-    if (code >= 0x2010 && code <= 0x2027)
-        return Good; // dashes, quotes, the ellipsis
-    if (code >= 0x2000 && code <= 0x2BFF)
-        return Fair; // punctuation, arrows, mathematics, shapes
-    if (code < 0xA0 || (code >= 0xE000 && code <= 0xF8FF) || (code >= 0xFDD0 && code <= 0xFDEF)
-        || (code & 0xFFFE) == 0xFFFE)
-        return Wrong; // control characters, private use, noncharacters
-    if (code >= 0x1F000 && code <= 0x1FAFF)
-        return Fair; // emoji
     return Weak;
 }
 
