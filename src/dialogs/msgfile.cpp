@@ -333,7 +333,8 @@ QByteArray messageLine(const QTextDocument& document, int index)
 {
     if (index < 0 || index >= messageCount(document))
         return QByteArray();
-    const QString text = document.findBlockByNumber(index).text();
+    // A character that the editor holds as the bytes of its UTF-8 is shown as one Shift-JIS lacks.
+    const QString text = withHeldCharactersShown(document.findBlockByNumber(index).text());
     // Every character encodes to at least one byte, so the first 4,096 characters give the
     // first 4,096 bytes whenever the whole line is that long; only then is the rest encoded.
     QByteArray bytes = encodeCp932(text.left(MaxMessageLineBytes));

@@ -460,6 +460,30 @@ qsizetype countEscapedBytes(const QString& text)
     return count;
 }
 
+QString withHeldCharactersShown(const QString& text)
+{
+    // Every held character starts with the escape of C2, E2 or EF.
+    const auto startsHeld = [](QChar ch) {
+        return ch == QChar(char16_t(EscapeBase + 0xC2)) || ch == QChar(char16_t(EscapeBase + 0xE2))
+            || ch == QChar(char16_t(EscapeBase + 0xEF));
+    };
+    if (std::none_of(text.cbegin(), text.cend(), startsHeld))
+        return text;
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype held = startsHeld(text.at(i)) ? heldSequenceAt(text, i) : 0;
+        if (held > 0) {
+            shown += u'?';
+            i += held;
+        } else {
+            shown += text.at(i);
+            ++i;
+        }
+    }
+    return shown;
+}
+
 QString messageEncodingName(MessageEncoding encoding)
 {
     switch (encoding) {

@@ -40,6 +40,10 @@ QByteArray encodeMessageText(const QString& text, MessageEncoding encoding);
 // character held as bytes not counted).
 qsizetype countEscapedBytes(const QString& text);
 
+// The text with each character held as the escapes of its bytes as "?", as the display shows
+// a character that Shift-JIS lacks; the text itself when it holds none.
+QString withHeldCharactersShown(const QString& text);
+
 // What the settings dialog shows beside the path: "Shift-JIS", "UTF-8" or "UTF-8 (BOM)".
 QString messageEncodingName(MessageEncoding encoding);
 

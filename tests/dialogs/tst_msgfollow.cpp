@@ -332,6 +332,9 @@ void TestMsgFollow::utf8FileComesBackByteForByte()
     FormPimSet->LoadMessageFile(fixture(file));
     QVERIFY(follower().encoding() != MessageEncoding::ShiftJis);
     QCOMPARE(FormPimSet->MessageCount(), count);
+    // The display draws such a character as one that Shift-JIS lacks.
+    if (file.startsWith("前の行"))
+        QCOMPARE(FormPimSet->MessageLine(0), sjis("前の行?後の行"));
     FormPimSet->BitBtnTxtFNameSav->click();
     QVERIFY(errors().size() <= 1); // broken bytes are said once
     QCOMPARE(readBytes(m_path), file);
