@@ -333,8 +333,12 @@ QByteArray messageLine(const QTextDocument& document, int index)
 {
     if (index < 0 || index >= messageCount(document))
         return QByteArray();
-    // A character that the editor holds as the bytes of its UTF-8 is shown as one Shift-JIS lacks.
-    const QString text = withHeldCharactersShown(document.findBlockByNumber(index).text());
+    const QString line = document.findBlockByNumber(index).text();
+    // A character that the editor holds as the bytes of its UTF-8 is shown as one Shift-JIS
+    // lacks. At most three units of the line make one byte of the display (such a character,
+    // a pair of surrogates written as "?"), so the first 3 x 4,096 units give the first 4,096
+    // bytes whenever the line is that long.
+    const QString text = withHeldCharactersShown(line.left(3 * MaxMessageLineBytes + 3));
     // Every character encodes to at least one byte, so the first 4,096 characters give the
     // first 4,096 bytes whenever the whole line is that long; only then is the rest encoded.
     QByteArray bytes = encodeCp932(text.left(MaxMessageLineBytes));
