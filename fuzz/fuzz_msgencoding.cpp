@@ -1,6 +1,7 @@
 // Fuzzes the message file encodings: whatever encoding the rules give a byte string, decoding
 // then encoding in it gives the bytes back, and so does the same string read as UTF-8 behind a
 // byte order mark (broken sequences and all); a text decoded from UTF-8 survives another round.
+// Whatever encoding a followed file had or the user chose, its bytes come back too.
 #include "text/msgencoding.h"
 
 #include <cstddef>
@@ -25,8 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const MessageEncoding detected = detectMessageEncoding(bytes);
     if (detected == MessageEncoding::Utf8)
-        CHECK(isValidUtf8(bytes) && !isValidCp932(bytes));
+        CHECK(isValidUtf8(bytes));
     CHECK(encodeMessageText(decodeMessageBytes(bytes, detected), detected) == bytes);
+
+    for (const MessageEncoding current :
+         {MessageEncoding::ShiftJis, MessageEncoding::Utf8, MessageEncoding::Utf8Bom}) {
+        const MessageEncoding followed = followedMessageEncoding(bytes, "\x82\xA0", current);
+        CHECK(encodeMessageText(decodeMessageBytes(bytes, followed), followed) == bytes);
+    }
+    const MessageEncoding chosen = chooseMessageEncoding(bytes, MessageEncodingChoice::Utf8);
+    CHECK(encodeMessageText(decodeMessageBytes(bytes, chosen), chosen) == bytes);
 
     const QByteArray marked = QByteArray("\xEF\xBB\xBF", 3) + bytes;
     CHECK(detectMessageEncoding(marked) == MessageEncoding::Utf8Bom);

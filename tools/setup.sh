@@ -19,6 +19,7 @@ test_packages=(
     clang-14 libclang-rt-14-dev       # fuzzing
     clang-format clang-tidy git       # the lint
     dpkg-dev file                     # the Debian package: cpack -G DEB runs dpkg-shlibdeps and file
+    vim-runtime manpages-ja libpython3.11-testsuite # Japanese texts for bench_msgencoding
 )
 
 case "${1:-test}" in

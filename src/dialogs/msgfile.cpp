@@ -1,5 +1,6 @@
 #include "dialogs/msgfile.h"
 
+#include "platform/filename.h"
 #include "text/cp932.h"
 #include "types/errors.h"
 
@@ -12,6 +13,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -43,31 +45,119 @@ QString messageTextFromBytes(QByteArray bytes)
     return decodeCp932(normalizeLineEnds(std::move(bytes)));
 }
 
-QString messageFileText(const QTextDocument& document)
+namespace {
+
+// The document's dynamic property that says its blocks carry their line ends as user state.
+constexpr const char* LineEndsPerBlock = "pimmsgLineEndsPerBlock";
+
+QLatin1StringView lineEndText(LineEnd lineEnd)
 {
-    // The raw text is the blocks' text in order, each block after the first preceded by a
-    // paragraph separator; a block never holds one itself. Copying it whole is much faster
-    // than asking every block for its text, and one pass turns the separators into CR LF.
-    QString text;
-    {
-        const QString raw = document.toRawText();
-        text = QString(raw.size() + raw.count(QChar::ParagraphSeparator), Qt::Uninitialized);
-        QChar* out = text.data();
-        for (const QChar ch : raw) {
-            if (ch == QChar::ParagraphSeparator) {
-                *out++ = u'\r';
-                *out++ = u'\n';
+    switch (lineEnd) {
+    case LineEnd::Lf:
+        return QLatin1StringView("\n");
+    case LineEnd::Cr:
+        return QLatin1StringView("\r");
+    case LineEnd::CrLf:
+        break;
+    }
+    return QLatin1StringView("\r\n");
+}
+
+// Calls take(kind) for each line end of the bytes, in order.
+template<typename Take> void forEachLineEnd(const QByteArray& bytes, Take&& take)
+{
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == '\n') {
+            take(LineEnd::Lf);
+        } else if (data[i] == '\r') {
+            if (i + 1 < size && data[i + 1] == '\n') {
+                take(LineEnd::CrLf);
+                ++i;
             } else {
-                *out++ = ch;
+                take(LineEnd::Cr);
             }
+        }
+    }
+}
+
+// The raw text is the blocks' text in order, each block after the first preceded by a
+// paragraph separator; a block never holds one itself. Copying it whole is much faster than
+// asking every block for its text, and one pass turns the separators into line ends.
+QString textWithLineEnd(const QTextDocument& document, LineEnd lineEnd)
+{
+    const QLatin1StringView end = lineEndText(lineEnd);
+    const QString raw = document.toRawText();
+    const qsizetype breaks = raw.count(QChar::ParagraphSeparator);
+    QString text(raw.size() + breaks * (end.size() - 1), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const QChar ch : raw) {
+        if (ch == QChar::ParagraphSeparator) {
+            for (const char c : end)
+                *out++ = QLatin1Char(c);
+        } else {
+            *out++ = ch;
         }
     }
     return text;
 }
 
+QString textWithLineEndsPerBlock(const QTextDocument& document, LineEnd lineEnd)
+{
+    QString text;
+    text.reserve(qsizetype(document.characterCount()) * 2);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        text += block.text();
+        if (block.next().isValid()) {
+            const int state = block.userState();
+            text += lineEndText(state >= 0 && state <= int(LineEnd::Cr) ? LineEnd(state) : lineEnd);
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+LineEnd messageLineEnd(const QByteArray& bytes, MessageEncoding encoding)
+{
+    if (encoding == MessageEncoding::ShiftJis)
+        return LineEnd::CrLf;
+    std::array<qsizetype, 3> counts {};
+    forEachLineEnd(bytes, [&](LineEnd kind) { ++counts[std::size_t(kind)]; });
+    if (counts[0] == 0 && counts[1] == 0 && counts[2] == 0)
+        return LineEnd::Lf;
+    return LineEnd(std::max_element(counts.cbegin(), counts.cend()) - counts.cbegin());
+}
+
+void keepLineEnds(QTextDocument& document, const QByteArray& bytes, MessageEncoding encoding)
+{
+    const LineEnd style = messageLineEnd(bytes, encoding);
+    bool mixed = false;
+    if (encoding != MessageEncoding::ShiftJis)
+        forEachLineEnd(bytes, [&](LineEnd kind) { mixed = mixed || kind != style; });
+    document.setProperty(LineEndsPerBlock, mixed);
+    if (!mixed)
+        return;
+    QTextBlock block = document.begin();
+    forEachLineEnd(bytes, [&](LineEnd kind) {
+        if (block.isValid()) {
+            block.setUserState(int(kind));
+            block = block.next();
+        }
+    });
+}
+
+QString messageFileText(const QTextDocument& document, LineEnd lineEnd)
+{
+    return document.property(LineEndsPerBlock).toBool()
+        ? textWithLineEndsPerBlock(document, lineEnd)
+        : textWithLineEnd(document, lineEnd);
+}
+
 QByteArray messageFileBytes(const QTextDocument& document)
 {
-    return encodeCp932(messageFileText(document));
+    return encodeCp932(textWithLineEnd(document, LineEnd::CrLf));
 }
 
 namespace {
@@ -89,11 +179,18 @@ QString systemReason(int error)
             .arg(path));
 }
 
-[[noreturn]] void refuseLargeFile(const QString& path, qint64 size)
+// The end of the limits' messages: what a load says, or what a save says.
+QString refusal(bool saving)
 {
-    throw EFileError(QStringLiteral("ファイル %1 は %2 バイトあり、読み込める大きさ (%3 バイト) "
-                                    "を超えているため読み込めません")
-                         .arg(path, bytesText(size), bytesText(MaxMessageFileBytes)));
+    return saving ? QStringLiteral("保存できません") : QStringLiteral("読み込めません");
+}
+
+[[noreturn]] void refuseLargeFile(const QString& path, qint64 size, bool saving = false)
+{
+    throw EFileError(
+        QStringLiteral("ファイル %1 は %2 バイトあり、読み込める大きさ (%3 バイト) "
+                       "を超えているため%4")
+            .arg(path, bytesText(size), bytesText(MaxMessageFileBytes), refusal(saving)));
 }
 
 // The first line longer than the limit, as its number from 1 and its length; 0 when none is.
@@ -115,7 +212,24 @@ std::pair<qsizetype, qsizetype> firstOverlongLine(const QByteArray& bytes)
     return {0, 0};
 }
 
+void refuseOverlongLine(const QString& path, const QByteArray& bytes, bool saving = false)
+{
+    const auto [line, length] = firstOverlongLine(bytes);
+    if (line != 0)
+        throw EFileError(QStringLiteral("ファイル %1 の %2 行目は %3 バイトあり、1 行に読み込める"
+                                        "長さ (%4 バイト) を超えているため%5")
+                             .arg(path, bytesText(line), bytesText(length),
+                                  bytesText(MaxMessageFileLineBytes), refusal(saving)));
+}
+
 } // namespace
+
+void checkSavedMessageFile(const QString& path, const QByteArray& bytes)
+{
+    if (bytes.size() > MaxMessageFileBytes)
+        refuseLargeFile(path, bytes.size(), true);
+    refuseOverlongLine(path, bytes, true);
+}
 
 QString messageTextFromFile(QByteArray bytes, MessageEncoding encoding)
 {
@@ -125,16 +239,17 @@ QString messageTextFromFile(QByteArray bytes, MessageEncoding encoding)
     return decodeMessageBytes(normalizeLineEnds(std::move(bytes)), encoding);
 }
 
-QByteArray messageFileBytes(const QTextDocument& document, MessageEncoding encoding)
+QByteArray messageFileBytes(const QTextDocument& document, MessageEncoding encoding,
+                            LineEnd lineEnd)
 {
     if (encoding == MessageEncoding::ShiftJis)
         return messageFileBytes(document);
-    return encodeMessageText(messageFileText(document), encoding);
+    return encodeMessageText(messageFileText(document, lineEnd), encoding);
 }
 
 QByteArray readMessageFileBytes(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = EncodeFileName(path);
     // A FIFO or a device is refused before it is opened: opening one may wait, or act.
     struct stat info { };
     if (::stat(name.constData(), &info) != 0)
@@ -188,12 +303,7 @@ QByteArray readMessageFileBytes(const QString& path)
                 .arg(path, bytesText(MaxMessageFileBytes)));
     bytes.truncate(size);
 
-    const auto [line, length] = firstOverlongLine(bytes);
-    if (line != 0)
-        throw EFileError(
-            QStringLiteral("ファイル %1 の %2 行目は %3 バイトあり、1 行に読み込める"
-                           "長さ (%4 バイト) を超えているため読み込めません")
-                .arg(path, bytesText(line), bytesText(length), bytesText(MaxMessageFileLineBytes)));
+    refuseOverlongLine(path, bytes);
     return bytes;
 }
 
@@ -224,7 +334,12 @@ QByteArray messageLine(const QTextDocument& document, int index)
 {
     if (index < 0 || index >= messageCount(document))
         return QByteArray();
-    const QString text = document.findBlockByNumber(index).text();
+    const QString line = document.findBlockByNumber(index).text();
+    // A character that the editor holds as the bytes of its UTF-8 is shown as one Shift-JIS
+    // lacks. At most three units of the line make one byte of the display (such a character,
+    // a pair of surrogates written as "?"), so the first 3 x 4,096 units give the first 4,096
+    // bytes whenever the line is that long.
+    const QString text = withHeldCharactersShown(line.left(3 * MaxMessageLineBytes + 3));
     // Every character encodes to at least one byte, so the first 4,096 characters give the
     // first 4,096 bytes whenever the whole line is that long; only then is the rest encoded.
     QByteArray bytes = encodeCp932(text.left(MaxMessageLineBytes));

@@ -3,8 +3,9 @@
 // over the editor's document, and keeping every line of that document a block of its own.
 //
 // The editor holds the file's text with every line end as "\n", a final line end included, so
-// that a file loaded and saved unedited comes back byte for byte except that its line ends are
-// CR LF. The count therefore leaves out the empty line after a final line end.
+// that a file loaded and saved unedited comes back byte for byte: a Shift-JIS file with CR LF
+// line ends, a UTF-8 one with the line ends it had. The count therefore leaves out the empty
+// line after a final line end.
 #pragma once
 
 #include "text/msgencoding.h"
@@ -26,23 +27,41 @@ QByteArray normalizeLineEnds(QByteArray bytes);
 // The editor's text for the file's bytes: line ends as "\n", decoded without loss.
 QString messageTextFromBytes(QByteArray bytes);
 
-// The file's text for the editor's document: its lines separated by CR LF, not yet encoded.
-QString messageFileText(const QTextDocument& document);
+// How the lines of a file end. A Shift-JIS file is always written with CR LF; a UTF-8 file
+// keeps the line ends it had: those most of its lines have (LF when it has none), and in a
+// file of mixed line ends each line its own, as long as the line is there.
+enum class LineEnd { CrLf, Lf, Cr };
+LineEnd messageLineEnd(const QByteArray& bytes, MessageEncoding encoding);
+
+// Notes in the document, just filled with the text of these bytes, the line end of each of its
+// lines where they differ; the next fill with another text needs it again.
+void keepLineEnds(QTextDocument& document, const QByteArray& bytes, MessageEncoding encoding);
+
+// The file's text for the editor's document: its lines separated by the line end (or each
+// by its own, as keepLineEnds noted them), not yet encoded.
+QString messageFileText(const QTextDocument& document, LineEnd lineEnd = LineEnd::CrLf);
 
 // The file's bytes for the editor's document: its lines, encoded, separated by CR LF.
 QByteArray messageFileBytes(const QTextDocument& document);
 
 // What a message file may hold. A larger file would take seconds and hundreds of megabytes to
-// show in the editor; a longer line is laid out whole whenever it scrolls into view, and the
-// display reads only its first 4,096 bytes anyway.
+// show in the editor; a longer line is laid out whole whenever it scrolls into view (a line of
+// 256 KiB of double-byte text in half a second), and the display reads only its first 4,096
+// bytes anyway. A save refuses what a load would, so that no file is written that the next
+// start cannot read.
 constexpr qint64 MaxMessageFileBytes = qint64(4) * 1024 * 1024;
-constexpr qsizetype MaxMessageFileLineBytes = qsizetype(8) * 1024;
+constexpr qsizetype MaxMessageFileLineBytes = qsizetype(256) * 1024;
+
+// Throws EFileError naming the file and the limit when these bytes, saved to it, would be
+// beyond the limits above; a load refuses exactly such a file.
+void checkSavedMessageFile(const QString& path, const QByteArray& bytes);
 
 // The editor's text for a file's bytes in the given encoding (see text/msgencoding.h).
 QString messageTextFromFile(QByteArray bytes, MessageEncoding encoding);
 
-// The file's bytes for the editor's document in the given encoding.
-QByteArray messageFileBytes(const QTextDocument& document, MessageEncoding encoding);
+// The file's bytes for the editor's document in the given encoding and line end.
+QByteArray messageFileBytes(const QTextDocument& document, MessageEncoding encoding,
+                            LineEnd lineEnd = LineEnd::CrLf);
 
 // Reads a message file's bytes. Only a regular file is read, and never one beyond the limits
 // above; opening never waits for a writer or a device. Throws EFileError naming the file and the

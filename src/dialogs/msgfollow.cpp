@@ -2,12 +2,15 @@
 
 #include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
+#include "dialogs/pimset_msgpage.h"
 #include "settings/inisettings.h"
+#include "text/cp932.h"
 #include "types/errors.h"
 #include "widgets/application.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -24,6 +27,25 @@ namespace {
 
 // The label's room at the right end of the path field, wide enough for "UTF-8 (BOM)".
 constexpr int EncodingLabelWidth = 84;
+
+QString fullPathOf(const QString& path)
+{
+    return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+}
+
+bool isStartUpFile(const QString& fullPath)
+{
+    return !fullPath.isEmpty() && fullPathOf(decodeCp932(ReadMSGTXFL())) == fullPath;
+}
+
+// MSGTXENC for the MSGTXFL file; a value out of range is automatic.
+MessageEncodingChoice storedChoice()
+{
+    const std::int32_t value = ReadMSGTXENC();
+    return value == 1 ? MessageEncodingChoice::ShiftJis
+        : value == 2  ? MessageEncodingChoice::Utf8
+                      : MessageEncodingChoice::Automatic;
+}
 
 } // namespace
 
@@ -50,6 +72,10 @@ MessageFollower::MessageFollower(TFormPimSet& form) : QObject(&form), m_form(for
                                   edit->height());
     edit->setTextMargins(0, 0, EncodingLabelWidth + 4, 0);
     setEncoding(MessageEncoding::ShiftJis);
+
+    connect(form.TabSheetMsg->ComboBoxMsgEnc, &QComboBox::activated, this, [this](int index) {
+        Application::Guard([&] { chooseEncoding(MessageEncodingChoice(index)); });
+    });
 
     connect(&m_watch, &MessageFileWatch::contentChanged, this, &MessageFollower::fileChanged);
     connect(&m_watch, &MessageFileWatch::fileMissing, this, &MessageFollower::fileMissing);
@@ -78,14 +104,18 @@ void MessageFollower::load(const QString& path)
 {
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     QByteArray content = readMessageFileBytes(fullPath);
-    const MessageEncoding encoding = detectMessageEncoding(content);
+    const MessageEncodingChoice choice
+        = isStartUpFile(fullPath) ? storedChoice() : MessageEncodingChoice::Automatic;
+    const MessageEncoding encoding = chooseMessageEncoding(content, choice);
     const QString text = messageTextFromFile(content, encoding);
     // The editor's text is the new file's now: a question about the old one has no answer.
     closeQuestion();
     m_form.MemoMsg->setPlainText(text);
+    keepLineEnds(*m_form.MemoMsg->document(), content, encoding);
     m_form.MemoMsg->document()->setModified(false);
     m_path = fullPath;
     m_content = std::move(content);
+    showChoice(choice);
     setEncoding(encoding);
     m_watch.stop();
     setNotice(FollowNotice::None);
@@ -125,9 +155,43 @@ void MessageFollower::setFollowing(bool on)
     }
 }
 
+void MessageFollower::chooseEncoding(MessageEncodingChoice choice)
+{
+    showChoice(choice);
+    if (m_path.isEmpty()) {
+        // Text from no file: the choice says how the first save writes it.
+        setEncoding(choice == MessageEncodingChoice::Utf8 ? MessageEncoding::Utf8
+                                                          : MessageEncoding::ShiftJis);
+        return;
+    }
+    const MessageEncoding encoding = chooseMessageEncoding(m_content, choice);
+    if (!m_form.MemoMsg->document()->isModified() && encoding != m_encoding) {
+        const QString text = messageTextFromFile(m_content, encoding);
+        Q_EMIT m_form.messagesAboutToReload();
+        m_form.MemoMsg->setPlainText(text);
+        keepLineEnds(*m_form.MemoMsg->document(), m_content, encoding);
+        m_form.MemoMsg->document()->setModified(false);
+        setEncoding(encoding);
+        tellInvalidBytes(m_path, text);
+    } else {
+        if (encoding == MessageEncoding::ShiftJis)
+            keepLineEnds(*m_form.MemoMsg->document(), {}, encoding); // CR LF for every line
+        setEncoding(encoding);
+    }
+    if (isStartUpFile(m_path))
+        WriteMSGTXENC(int(choice));
+}
+
+void MessageFollower::showChoice(MessageEncodingChoice choice)
+{
+    m_choice = choice;
+    m_form.TabSheetMsg->ComboBoxMsgEnc->setCurrentIndex(int(choice));
+}
+
 void MessageFollower::setEncoding(MessageEncoding encoding)
 {
     m_encoding = encoding;
+    m_lineEnd = messageLineEnd(m_content, encoding);
     LabelMsgEncoding->setText(messageEncodingName(encoding));
 }
 
@@ -170,10 +234,13 @@ void MessageFollower::fileChanged(const QByteArray& content)
 
 void MessageFollower::takeFileText(const QByteArray& content)
 {
-    const MessageEncoding encoding = detectMessageEncoding(content);
+    const MessageEncoding encoding = m_choice == MessageEncodingChoice::Automatic
+        ? followedMessageEncoding(content, m_content, m_encoding)
+        : chooseMessageEncoding(content, m_choice);
     const QString text = messageTextFromFile(content, encoding);
     Q_EMIT m_form.messagesAboutToReload();
     m_form.MemoMsg->setPlainText(text);
+    keepLineEnds(*m_form.MemoMsg->document(), content, encoding);
     m_form.MemoMsg->document()->setModified(false);
     m_content = content;
     setEncoding(encoding);

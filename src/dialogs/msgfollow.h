@@ -11,6 +11,7 @@
 // file is taken up as soon as it is back, and the notice ends once it has stayed back.
 #pragma once
 
+#include "dialogs/msgfile.h"
 #include "dialogs/msgwatch.h"
 #include "text/msgencoding.h"
 
@@ -41,6 +42,14 @@ public:
     void saved(const QString& path, const QByteArray& bytes);
 
     MessageEncoding encoding() const { return m_encoding; }
+    // The line end every save writes (see messageLineEnd).
+    LineEnd lineEnd() const { return m_lineEnd; }
+    // The encoding the user chose on the message page for the file; automatic for a file
+    // other than the MSGTXFL one, whose choice MSGTXENC keeps.
+    MessageEncodingChoice encodingChoice() const { return m_choice; }
+    // Reads the file's bytes again in the chosen encoding (the editor's unsaved edits are kept,
+    // to be saved in it), and stores the choice when the file is the MSGTXFL one.
+    void chooseEncoding(MessageEncodingChoice choice);
     bool following() const { return m_watch.isWatching(); }
 
     // "ﾒｯｾｰｼﾞﾌｧｲﾙが変更されたら読み直す(&W)" on the page "その他", stored as MSGFOLLOW.
@@ -70,6 +79,7 @@ private:
     void setEncoding(MessageEncoding encoding);
     void setNotice(FollowNotice notice, const QString& text = {});
     void noticeBrokenBytes();
+    void showChoice(MessageEncodingChoice choice);
     void tellInvalidBytes(const QString& path, const QString& text);
     void askTakeFile(const QByteArray& content);
     void answerQuestion(bool take);
@@ -85,6 +95,8 @@ private:
     qsizetype m_brokenBytes = 0; // in the text last taken from the followed file
     QPointer<QMessageBox> m_question;
     QByteArray m_askedContent; // the newest content the open question is about
+    MessageEncodingChoice m_choice = MessageEncodingChoice::Automatic;
+    LineEnd m_lineEnd = LineEnd::CrLf;
     bool m_boxOpen = false;
     bool m_changedMeanwhile = false;
     QByteArray m_newestContent;

@@ -1,6 +1,7 @@
 #include "dialogs/msgwatch.h"
 
 #include "dialogs/msgfile.h"
+#include "platform/filename.h"
 #include "types/errors.h"
 
 #include <QCryptographicHash>
@@ -122,7 +123,7 @@ void MessageFileWatch::addPaths()
 MessageFileWatch::Identity MessageFileWatch::identityOf(const QString& path)
 {
     struct stat st;
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (path.isEmpty() || ::stat(EncodeFileName(path).constData(), &st) != 0)
         return {};
     return {qint64(st.st_ino), qint64(st.st_size),
             qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,

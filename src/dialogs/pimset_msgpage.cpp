@@ -10,10 +10,12 @@
 #include "types/errors.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -55,6 +57,11 @@ SettingsMessagePage::SettingsMessagePage(TFormPimSet& form, QTabWidget* tabs) : 
     new MessageLineBreaks(MemoMsg->document());
     MemoMsg->installEventFilter(this);
     BitBtnTxtFNameSav = makeButton(QStringLiteral("保存(&S)..."), this, QRect(407, 61, 96, 30));
+    LabelMsgEnc = place(new QLabel(QStringLiteral("文字ｺｰﾄﾞ(&E)"), this), QRect(409, 100, 94, 17));
+    ComboBoxMsgEnc = place(new QComboBox(this), QRect(407, 118, 96, 25));
+    ComboBoxMsgEnc->addItems(
+        {QStringLiteral("自動"), QStringLiteral("Shift-JIS"), QStringLiteral("UTF-8")});
+    LabelMsgEnc->setBuddy(ComboBoxMsgEnc);
 
     connect(EditTxtFileName, &QLineEdit::textChanged, this,
             [this] { EditTxtFileNameChange(EditTxtFileName); });
@@ -218,6 +225,7 @@ void SettingsMessagePage::writeMessageFile(const QString& path, const QString& t
                 "%1 は通常のファイルではないため、メッセージファイルとして保存できません")
                 .arg(path));
     const QByteArray bytes = encodeMessageText(text, m_form.MsgFollower->encoding());
+    checkSavedMessageFile(path, bytes);
     WriteFileReplacing(path, bytes);
     m_form.MsgFollower->saved(path, bytes);
     if (!lost.isEmpty())
@@ -228,13 +236,15 @@ void SettingsMessagePage::writeMessageFile(const QString& path, const QString& t
                                         "起動時に読み込むファイルとして記録できません")
                              .arg(path));
     WriteMSGTXFL(storedPath);
+    // The choice belongs to the file that the next start reads.
+    WriteMSGTXENC(int(m_form.MsgFollower->encodingChoice()));
 }
 
 // Characters that Shift-JIS cannot hold are never written as "?" without the user's consent:
 // the question comes before anything is chosen or written, and a cancel changes nothing.
 void SettingsMessagePage::BitBtnTxtFNameSavClick(QObject*)
 {
-    const QString text = messageFileText(*MemoMsg->document());
+    const QString text = messageFileText(*MemoMsg->document(), m_form.MsgFollower->lineEnd());
     // A UTF-8 file holds every character; only a Shift-JIS one can lose some.
     const QList<char32_t> lost = m_form.MsgFollower->encoding() == MessageEncoding::ShiftJis
         ? unencodableCp932(text)

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QWidget>
 
+class QComboBox;
 class QGroupBox;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -25,6 +27,10 @@ public:
     QPushButton* BitBtnTxtFNameRef = nullptr;
     QPlainTextEdit* MemoMsg = nullptr;
     QPushButton* BitBtnTxtFNameSav = nullptr;
+    // The file's encoding as the user chose it: "自動" (as its bytes show), "Shift-JIS" or
+    // "UTF-8", in the order of MessageEncodingChoice; below the save button.
+    QLabel* LabelMsgEnc = nullptr;
+    QComboBox* ComboBoxMsgEnc = nullptr;
 
     // Replaces the message list by the file's lines and shows the path; a path that names no
     // existing file only empties the path field. Throws EFileError when the file cannot be read.

@@ -458,6 +458,14 @@ void WriteMSGFOLLOW(std::int32_t value)
 {
     WriteIniInt(Section, "MSGFOLLOW", value);
 }
+std::int32_t ReadMSGTXENC()
+{
+    return ReadIniInt(Section, "MSGTXENC", 0);
+}
+void WriteMSGTXENC(std::int32_t value)
+{
+    WriteIniInt(Section, "MSGTXENC", value);
+}
 std::int32_t ReadDISPBTN()
 {
     return ReadIniInt(Section, "DISPBTN", 1);

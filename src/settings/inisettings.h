@@ -113,6 +113,9 @@ QByteArray ReadMSGTXFL(); // Shift-JIS bytes of the path
 void WriteMSGTXFL(const QByteArray& value);
 std::int32_t ReadMSGFOLLOW(); // 1: the display follows the message file when it changes
 void WriteMSGFOLLOW(std::int32_t value);
+// The encoding of the MSGTXFL file: 0 as its bytes show, 1 Shift-JIS, 2 UTF-8.
+std::int32_t ReadMSGTXENC();
+void WriteMSGTXENC(std::int32_t value);
 std::int32_t ReadDISPBTN();
 void WriteDISPBTN(std::int32_t value);
 std::int32_t ReadSCRRDM();

@@ -262,6 +262,12 @@ QByteArray encodeCp932(const QString& text)
     return bytes;
 }
 
+int cp932Code(char16_t ch)
+{
+    const std::uint16_t code = tables().code[ch];
+    return code == NoCode ? -1 : int(code);
+}
+
 QList<char32_t> unencodableCp932(const QString& text)
 {
     const Tables& t = tables();

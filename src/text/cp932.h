@@ -19,6 +19,10 @@
 QString decodeCp932(const QByteArray& bytes);
 QByteArray encodeCp932(const QString& text);
 
+// The code of one character as encodeCp932 writes it: below 0x100 a single byte, otherwise the
+// lead byte << 8 | the trail byte; -1 for a character written as '?'.
+int cp932Code(char16_t ch);
+
 // The characters that encodeCp932 writes as '?', each once, in the order they first occur: a
 // lone surrogate that is no escape counts as a character of its own.
 QList<char32_t> unencodableCp932(const QString& text);

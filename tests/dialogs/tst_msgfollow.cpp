@@ -10,6 +10,7 @@
 #include "widgets/messagebox.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -96,6 +97,15 @@ private Q_SLOTS:
 
     void encodingOfLoadAndSave_data();
     void encodingOfLoadAndSave();
+    void shortUtf8ReadsAsUtf8_data();
+    void shortUtf8ReadsAsUtf8();
+    void followedFileKeepsItsEncoding_data();
+    void followedFileKeepsItsEncoding();
+    void chosenEncodingIsKeptForTheFile();
+    void utf8FileComesBackByteForByte_data();
+    void utf8FileComesBackByteForByte();
+    void editedUtf8FileKeepsItsLineEnds_data();
+    void editedUtf8FileKeepsItsLineEnds();
     void newTextIsSavedAsShiftJis();
     void brokenUtf8KeepsItsBytes();
     void optionIsStored();
@@ -200,14 +210,14 @@ void TestMsgFollow::encodingOfLoadAndSave_data()
                                << u"追加"_qs << sjis("日本語のﾃｷｽﾄ\r\n追加");
     QTest::newRow("utf-8") << QByteArray("日本語のテキスト\n") << "UTF-8"
                            << sjis("日本語のテキスト") << u"é😀"_qs
-                           << QByteArray("日本語のテキスト\r\né😀");
+                           << QByteArray("日本語のテキスト\né😀");
     QTest::newRow("utf-8 with a byte order mark")
         << Bom + "ｶﾀｶﾅと漢字\r\n"
         << "UTF-8 (BOM)" << sjis("ｶﾀｶﾅと漢字") << u"한"_qs << Bom + "ｶﾀｶﾅと漢字\r\n한";
     // The display draws what CP932 can; the file keeps the character.
     QTest::newRow("utf-8 line with a character shift-jis lacks")
         << QByteArray("한국어 日本語\n") << "UTF-8" << QByteArray("??? ") + sjis("日本語")
-        << u"x"_qs << QByteArray("한국어 日本語\r\nx");
+        << u"x"_qs << QByteArray("한국어 日本語\nx");
 }
 
 // A file loads in its encoding, says so beside the path and is saved back in it, every
@@ -234,6 +244,181 @@ void TestMsgFollow::encodingOfLoadAndSave()
     // Another file loaded afterwards brings its own encoding.
     FormPimSet->LoadMessageFile(fixture(sjis("ｼﾌﾄJIS")));
     QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("Shift-JIS"));
+}
+
+void TestMsgFollow::shortUtf8ReadsAsUtf8_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::newRow("greeting") << u"こんにちは、世界"_qs;
+    QTest::newRow("thanks") << u"お疲れさまでした"_qs;
+    QTest::newRow("notice") << u"本日のお知らせ"_qs;
+}
+
+// Short Japanese UTF-8 without the mark, as Linux editors write it, is valid Shift-JIS too;
+// it reads as UTF-8, and the display gets its characters, not "縺薙ｓ縺ｫ縺｡縺ｯ".
+void TestMsgFollow::shortUtf8ReadsAsUtf8()
+{
+    QFETCH(QString, line);
+    FormPimSet->LoadMessageFile(fixture(line.toUtf8() + '\n'));
+    QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("UTF-8"));
+    QCOMPARE(FormPimSet->MessageLine(0), encodeCp932(line));
+}
+
+void TestMsgFollow::followedFileKeepsItsEncoding_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("rewritten");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("utf-8 rewritten short")
+        << QByteArray("日本語のテキスト\n") << QByteArray("こんにちは、世界\n")
+        << u"こんにちは、世界\n"_qs << "UTF-8";
+    // CA B2 alone reads as "ﾊｲ"; the file was UTF-8, so it stays U+02B2.
+    QTest::newRow("utf-8 rewritten with bytes that look like shift-jis")
+        << QByteArray("日本語のテキスト\n") << QByteArray("\xCA\xB2\n") << u"\u02B2\n"_qs
+        << "UTF-8";
+    QTest::newRow("shift-jis rewritten with bytes valid in both")
+        << sjis("日本語のﾃｷｽﾄ\r\n") << QByteArray("今日は\r\n") << decodeCp932("今日は\n")
+        << "Shift-JIS";
+}
+
+// A followed file keeps its encoding while its new bytes can be read so.
+void TestMsgFollow::followedFileKeepsItsEncoding()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, rewritten);
+    QFETCH(QString, text);
+    QFETCH(QString, label);
+    loadFollowed(first);
+    QVERIFY(replaceByRename(m_path, rewritten));
+    QTRY_COMPARE(editorText(), text);
+    QCOMPARE(follower().LabelMsgEncoding->text(), label);
+    QCOMPARE(errors(), QStringList());
+}
+
+// The page's choice reads the file again in the chosen encoding; it is stored (MSGTXENC) for
+// the start-up file only, at once when the file is that one, else with the save that makes it
+// so, and the next start reads the file in it. Another file starts as automatic.
+void TestMsgFollow::chosenEncodingIsKeptForTheFile()
+{
+    QComboBox* combo = FormPimSet->TabSheetMsg->ComboBoxMsgEnc;
+    const auto choose = [&](int index) {
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    };
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->currentIndex(), 0);
+    // Below the save button, clear of the page's other controls.
+    QVERIFY(!combo->geometry().intersects(FormPimSet->BitBtnTxtFNameSav->geometry()));
+    QVERIFY(!combo->geometry().intersects(FormPimSet->MemoMsg->geometry()));
+
+    const QByteArray bytes("今日は\r\n");
+    FormPimSet->LoadMessageFile(fixture(bytes));
+    QCOMPARE(editorText(), u"今日は\n"_qs);
+    choose(1);
+    QCOMPARE(editorText(), decodeCp932("今日は\n"));
+    QCOMPARE(follower().LabelMsgEncoding->text(), QStringLiteral("Shift-JIS"));
+    QCOMPARE(ReadMSGTXENC(), 0); // not the start-up file yet
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(errors(), QStringList());
+    QCOMPARE(readBytes(m_path), bytes); // written back as read: nothing lost
+    QCOMPARE(ReadMSGTXENC(), 1);
+
+    // The next start.
+    delete FormPimSet;
+    FormPimSet = new TFormPimSet;
+    ConnectForms(*FormPimMain, *FormPimSet);
+    combo = FormPimSet->TabSheetMsg->ComboBoxMsgEnc;
+    QCOMPARE(combo->currentIndex(), 1);
+    QCOMPARE(editorText(), decodeCp932("今日は\n"));
+    choose(2);
+    QCOMPARE(editorText(), u"今日は\n"_qs);
+    QCOMPARE(ReadMSGTXENC(), 2);
+    choose(0);
+    QCOMPARE(ReadMSGTXENC(), 0);
+
+    choose(1);
+    const QString other = m_dir->filePath(QStringLiteral("other.txt"));
+    QVERIFY(writeBytes(other, sjis("別のﾌｧｲﾙ\r\n")));
+    FormPimSet->LoadMessageFile(other);
+    QCOMPARE(combo->currentIndex(), 0);
+    choose(2); // another file: its choice is not stored
+    QCOMPARE(ReadMSGTXENC(), 1);
+    FormPimSet->LoadMessageFile(m_path);
+    QCOMPARE(combo->currentIndex(), 1);
+}
+
+void TestMsgFollow::utf8FileComesBackByteForByte_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("lf") << QByteArray("一行目\n二行目\n") << 2;
+    QTest::newRow("crlf") << QByteArray("一行目\r\n二行目\r\n") << 2;
+    QTest::newRow("cr") << QByteArray("一行目\r二行目\r") << 2;
+    QTest::newRow("mixed") << QByteArray("一行目\r\n二行目\n三行目\r四行目\n\n") << 5;
+    QTest::newRow("no line end") << QByteArray("日本語のテキスト") << 1;
+    QTest::newRow("byte order mark, lf") << Bom + "ｶﾀｶﾅと漢字\n二行目\n" << 2;
+    // Characters the editor would take for line breaks, or drop, stay inside their line.
+    QTest::newRow("line separator") << QByteArray("前の行\u2028後の行\n") << 1;
+    QTest::newRow("paragraph separator") << QByteArray("前の行\u2029後の行\n") << 1;
+    QTest::newRow("next line") << QByteArray("前の行\u0085後の行\n") << 1;
+    QTest::newRow("noncharacter fdd0") << QByteArray("前の行\uFDD0後の行\n") << 1;
+    QTest::newRow("noncharacter fdd1") << QByteArray("前の行\uFDD1後の行\n") << 1;
+    QTest::newRow("all five beside each other, with the mark")
+        << Bom + "\u2028\u2029\u0085\uFDD0\uFDD1\r\nx" << 2;
+    QTest::newRow("byte order mark, broken sequences") << Bom + "A\xFF\nB\xE3\x81\n\xE2\x80\n" << 3;
+}
+
+// A UTF-8 file saved unedited comes back byte for byte: its line ends, its mark, characters
+// that the editor cannot hold as they are, broken bytes.
+void TestMsgFollow::utf8FileComesBackByteForByte()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, count);
+    FormPimSet->LoadMessageFile(fixture(file));
+    QVERIFY(follower().encoding() != MessageEncoding::ShiftJis);
+    QCOMPARE(FormPimSet->MessageCount(), count);
+    // The display draws such a character as one that Shift-JIS lacks.
+    if (file.startsWith("前の行"))
+        QCOMPARE(FormPimSet->MessageLine(0), sjis("前の行?後の行"));
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QVERIFY(errors().size() <= 1); // broken bytes are said once
+    QCOMPARE(readBytes(m_path), file);
+    // And so again, as the next start reads it.
+    FormPimSet->LoadMessageFile(m_path);
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(readBytes(m_path), file);
+}
+
+void TestMsgFollow::editedUtf8FileKeepsItsLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("typed"); // at the end of the first line
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("lf") << QByteArray("一\n二\n") << u"追加"_qs << QByteArray("一追加\n二\n");
+    QTest::newRow("cr") << QByteArray("一\r二\r") << u"\n追加"_qs << QByteArray("一\r追加\r二\r");
+    // Each line keeps its own; a new one gets the file's most common.
+    QTest::newRow("mixed") << QByteArray("一\r\n二\n三\n") << u"\n追加"_qs
+                           << QByteArray("一\r\n追加\n二\n三\n");
+    QTest::newRow("shift-jis is written with crlf")
+        << sjis("一\n二\n") << u"追加"_qs << sjis("一追加\r\n二\r\n");
+}
+
+// An edited file keeps its line-end style, so that only the edited lines change.
+void TestMsgFollow::editedUtf8FileKeepsItsLineEnds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    FormPimSet->LoadMessageFile(fixture(file));
+    QTextCursor cursor(FormPimSet->MemoMsg->document());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(typed);
+    FormPimSet->BitBtnTxtFNameSav->click();
+    QCOMPARE(errors(), QStringList());
+    QCOMPARE(readBytes(m_path), saved);
 }
 
 // Text that came from no file is written in Shift-JIS.

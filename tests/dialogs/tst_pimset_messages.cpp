@@ -3,6 +3,7 @@
 // and saves that fail.
 #include "app/startup.h"
 #include "dialogs/msgfile.h"
+#include "dialogs/msgfollow.h"
 #include "dialogs/pimset.h"
 #include "pimmain.h"
 #include "settings/inisettings.h"
@@ -120,6 +121,8 @@ private Q_SLOTS:
     void refusedFileChangesNothing();
     void fileAtTheLimitsLoads();
     void saveRefusesSpecialFile();
+    void saveRefusesWhatLoadRefuses_data();
+    void saveRefusesWhatLoadRefuses();
 
 private:
     void createForms();
@@ -865,7 +868,7 @@ void TestPimSetMessages::refusedFileChangesNothing_data()
     QTest::newRow("one byte over the size") << "over size"
                                             << "4,194,305 バイト";
     QTest::newRow("one line one byte too long") << "long line"
-                                                << "2 行目は 8,193 バイト";
+                                                << "2 行目は 262,145 バイト";
 }
 
 // A file that is no regular file, or beyond the limits, is refused at once with a message that
@@ -973,6 +976,68 @@ void TestPimSetMessages::saveRefusesSpecialFile()
     QVERIFY(S_ISFIFO(info.st_mode));
     QCOMPARE(ReadMSGTXFL(), QByteArray());
     QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
+}
+
+void TestPimSetMessages::saveRefusesWhatLoadRefuses_data()
+{
+    QTest::addColumn<QByteArray>("file"); // the file the editor's text came from
+    QTest::addColumn<QString>("text"); // the editor's text then
+    QTest::addColumn<QString>("refusal"); // part of the message, or empty when saved
+
+    const QByteArray sjisFile("old\r\n");
+    const QByteArray utf8File("日本語のテキスト\n");
+    const auto longest = int(MaxMessageFileLineBytes);
+    QTest::newRow("line of 9,000 bytes") << sjisFile << QString(9000, u'x') << QString();
+    QTest::newRow("line at the limit") << sjisFile << QString(longest, u'x') << QString();
+    QTest::newRow("line one byte beyond")
+        << sjisFile << u"a\n"_qs + QString(longest + 1, u'x') << u"2 行目"_qs;
+    // Counted in the file's bytes, not in characters.
+    QTest::newRow("double-byte characters beyond the limit")
+        << sjisFile << QString(longest / 2 + 1, u'漢') << u"1 行目"_qs;
+    QTest::newRow("utf-8 characters beyond the limit")
+        << utf8File << QString(longest / 3 + 1, u'漢') << u"1 行目"_qs;
+    QTest::newRow("utf-8 characters at the limit")
+        << utf8File << QString(longest / 3, u'漢') << QString();
+    QString lines;
+    while (lines.size() <= MaxMessageFileBytes)
+        lines += u"0123456789abcdef\n"_qs;
+    QTest::newRow("file beyond the largest size") << sjisFile << lines << u"大きさ"_qs;
+}
+
+// The save refuses, with a message naming the file and the limit, exactly what the load would
+// refuse: what it writes, the next start reads. A refused save changes nothing.
+void TestPimSetMessages::saveRefusesWhatLoadRefuses()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    const QString path = fixture(QStringLiteral("msg.txt"), file);
+    createForms();
+    FormPimSet->LoadMessageFile(path);
+    FormPimSet->MemoMsg->setPlainText(text);
+    FormPimSet->BitBtnTxtFNameSav->click();
+    if (refusal.isEmpty()) {
+        QCOMPARE(g_errors, QStringList());
+        QVERIFY(readBytes(path) != file);
+        FormPimSet->LoadMessageFile(path);
+        QCOMPARE(g_errors, QStringList());
+        QCOMPARE(FormPimSet->MemoMsg->toPlainText(), text);
+        return;
+    }
+    QCOMPARE(g_errors.size(), 1);
+    const QString& message = g_errors.first();
+    QVERIFY2(message.contains(path) && message.contains(refusal)
+                 && message.contains(u"保存できません"_qs),
+             qPrintable(message));
+    QCOMPARE(readBytes(path), file);
+    QCOMPARE(ReadMSGTXFL(), QByteArray());
+    QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
+    // The load says the same of the file that the save would have written.
+    const QByteArray wouldBe = FormPimSet->MsgFollower->encoding() == MessageEncoding::ShiftJis
+        ? encodeCp932(text)
+        : text.toUtf8();
+    const QString other = fixture(QStringLiteral("other.txt"), wouldBe);
+    QVERIFY_THROWS_EXCEPTION(EFileError, readMessageFileBytes(other));
 }
 
 QTEST_MAIN(TestPimSetMessages)

@@ -471,6 +471,7 @@ void TestIniSettings::integerReaders_data()
     QTest::newRow("SCRINTTIM") << &ReadSCRINTTIM << &WriteSCRINTTIM << QByteArray("SCRINTTIM")
                                << 150;
     QTest::newRow("MSGFOLLOW") << &ReadMSGFOLLOW << &WriteMSGFOLLOW << QByteArray("MSGFOLLOW") << 0;
+    QTest::newRow("MSGTXENC") << &ReadMSGTXENC << &WriteMSGTXENC << QByteArray("MSGTXENC") << 0;
     QTest::newRow("DISPBTN") << &ReadDISPBTN << &WriteDISPBTN << QByteArray("DISPBTN") << 1;
     QTest::newRow("SCRRDM") << &ReadSCRRDM << &WriteSCRRDM << QByteArray("SCRRDM") << 0;
 }
