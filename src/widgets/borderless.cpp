@@ -97,7 +97,7 @@ bool BorderlessFrame::press(QWidget* target, QMouseEvent* event)
             m_drag = Drag::Resize;
             m_edges = edges;
             m_pressGlobal = event->globalPosition();
-            m_startGeometry = m_window->geometry();
+            m_startGeometry = geometryAtPress(target, event);
         }
         return true;
     }
@@ -108,8 +108,17 @@ bool BorderlessFrame::press(QWidget* target, QMouseEvent* event)
     // never hands the pointer to the window system (which would swallow the second click).
     m_drag = Drag::Pending;
     m_pressGlobal = event->globalPosition();
-    m_startGeometry = m_window->frameGeometry();
+    m_startGeometry = geometryAtPress(target, event);
     return true;
+}
+
+// Where the window is, as the press itself tells: Qt learns a new position only when the
+// window manager's notice of it arrives, which on a busy machine can come after the first
+// press (a window just mapped still at 0,0 for Qt), and a move from there would jump.
+QRect BorderlessFrame::geometryAtPress(QWidget* target, const QMouseEvent* event) const
+{
+    const QPointF inWindow = target->mapTo(m_window, event->position());
+    return QRect((event->globalPosition() - inWindow).toPoint(), m_window->size());
 }
 
 // The second click of a double click comes as a double-click event, in place of its press or

@@ -35,6 +35,7 @@ private:
 
     bool press(QWidget* target, QMouseEvent* event);
     bool doubleClick(QWidget* target, QMouseEvent* event);
+    QRect geometryAtPress(QWidget* target, const QMouseEvent* event) const;
     bool onSurface(QWidget* target, const QMouseEvent* event) const;
     void startMove(const QPointF& globalPos);
     void dragTo(const QPointF& globalPos);
