@@ -52,6 +52,9 @@ namespace {
 
 const QString startCaption = QStringLiteral("S&TART");
 const QString stopCaption = QStringLiteral("S&TOP");
+// The hint that the window cannot be kept above: shown shortly after the menu, for a while.
+constexpr int HintDelayMs = 300;
+constexpr int HintShownMs = 4000;
 
 // A refused write during start-up or shutdown reaches no handler of the program's own: it is
 // reported on standard error and the program goes on.
@@ -296,11 +299,15 @@ void TFormPimMain::SayCannotKeepAbove(bool fromMenu)
                  "(no _NET_WM_STATE_ABOVE in _NET_SUPPORTED); stay-on-top stays chosen\n",
                  qPrintable(Application::Title()));
     std::fflush(stderr);
+    // After the menu has gone and the key that chose the item is up: a key hides a hint.
     if (fromMenu)
-        QToolTip::showText(mapToGlobal(rect().center()),
-                           QStringLiteral("このウィンドウマネージャーでは常に手前に表示できません"
-                                          "（設定は保存されます）"),
-                           this);
+        QTimer::singleShot(HintDelayMs, this, [this] {
+            QToolTip::showText(
+                mapToGlobal(rect().center()),
+                QStringLiteral("このウィンドウマネージャーでは常に手前に表示できません"
+                               "（設定は保存されます）"),
+                this, QRect(), HintShownMs);
+        });
 }
 
 void TFormPimMain::ItemDispBtnClick(QObject* Sender)

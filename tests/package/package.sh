@@ -55,7 +55,7 @@ for file in ./usr/bin/pimmsg ./usr/share/applications/pimmsg.desktop \
     grep -qx "$file" <<<"$contents" || fail "not in the package: $file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins qt6-wayland; do
     grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 
