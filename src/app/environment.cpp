@@ -141,6 +141,27 @@ std::string x11Problem(const char* display)
     }
 }
 
+// Why no Wayland window can be opened, or empty when one can: Qt's plugin, and the compositor's
+// socket where WAYLAND_DISPLAY (by default wayland-0) names one in XDG_RUNTIME_DIR, or itself
+// when it is a path. A socket handed over open (WAYLAND_SOCKET) is taken as it is.
+std::string waylandProblem()
+{
+    if (!waylandPluginInstalled())
+        return "Qt's Wayland platform plugin is not installed (package qt6-wayland)";
+    if (std::getenv("WAYLAND_SOCKET"))
+        return {};
+    QString socket = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    if (!socket.startsWith(u'/')) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            return "XDG_RUNTIME_DIR is not set, so no Wayland compositor can be found";
+        socket = runtime + u'/' + socket;
+    }
+    if (QFileInfo(socket).exists())
+        return {};
+    return "no Wayland compositor listens at " + socket.toStdString();
+}
+
 const char* chosenDisplay(int argc, char** argv)
 {
     const char* display = optionValue(argc, argv, "display");
@@ -181,8 +202,8 @@ std::string DisplayProblem(int argc, char** argv)
         std::string problem;
         if (name == "xcb")
             problem = x11Problem(chosenDisplay(argc, argv));
-        else if (name.starts_with("wayland") && !waylandPluginInstalled())
-            problem = "Qt's Wayland platform plugin is not installed (package qt6-wayland)";
+        else if (name.starts_with("wayland"))
+            problem = waylandProblem();
         // One that can open (or that reports for itself) is enough.
         if (problem.empty())
             return {};

@@ -26,6 +26,6 @@ std::string ChooseWindowSystem(int argc, char** argv);
 // Why the window system cannot be opened, as one line for the user, or empty when it can (or
 // when a platform is chosen that reports for itself). Looks at the platforms named by -platform
 // or QT_QPA_PLATFORM (or Qt's own choice when none is: Wayland first where WAYLAND_DISPLAY is
-// set, then X11), at the display named by -display or DISPLAY, and at whether Qt's Wayland
-// platform plugin is installed.
+// set, then X11), at the display named by -display or DISPLAY, at whether Qt's Wayland
+// platform plugin is installed and at whether a compositor's socket is there.
 std::string DisplayProblem(int argc, char** argv);

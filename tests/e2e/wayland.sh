@@ -4,7 +4,7 @@
 # makes every window full screen); the program says in one line that it runs natively and what
 # the window lacks there, naming the X display that did not answer where one was set; and
 # without Qt's Wayland plugin it ends with the one-line message and status 1 that a missing
-# display gives.
+# display gives, as it does where no compositor listens.
 source "$(dirname "$0")/lib/wayland.bash"
 
 note='running natively on Wayland, where a window can neither be placed where it was nor kept above others'
@@ -44,9 +44,20 @@ for row in "${cases[@]}"; do
     echo "$name: placement untouched, one line about Wayland"
 done
 
-# Without Qt's Wayland plugin: its folder seen as holding only the X11 one, in a mount namespace
-# of the test's own.
+# Where no Wayland window can be opened and no X display is set: one line, status 1. A
+# compositor that is not there; and Qt's Wayland plugin missing (its folder seen as holding only
+# the X11 plugin, in a mount namespace of the test's own).
 wayland_start desktop-shell.so
+printf '[Pimmsg]\r\nATRUN=1\r\n' >"$INI"
+no_x="DISPLAY is not set, so there is no X display to open"
+STATUS=0
+(cd "$WORK/app" && WAYLAND_DISPLAY=wayland-nowhere ./pimmsg) >"$APP_LOG" 2>&1 || STATUS=$?
+[ "$STATUS" = 1 ] || fail "no compositor: exit status $STATUS, expected 1"
+[ "$(wc -l <"$APP_LOG")" = 1 ] || fail "no compositor: $(wc -l <"$APP_LOG") lines, expected one"
+grep -qxF "pimmsg: cannot open a window: no Wayland compositor listens at $XDG_RUNTIME_DIR/wayland-nowhere, and $no_x" "$APP_LOG" \
+    || fail "no compositor: $(cat "$APP_LOG")"
+echo "no compositor: one line, status 1"
+
 platforms=$(dirname "$(find /usr/lib -path '*/qt6/plugins/platforms/libqxcb.so' -print -quit)")
 if ! unshare --mount --map-root-user true 2>/dev/null; then
     echo "no mount namespace here: the missing plugin is not tried"
@@ -54,12 +65,11 @@ if ! unshare --mount --map-root-user true 2>/dev/null; then
 fi
 mkdir -p "$WORK/platforms"
 cp "$platforms/libqxcb.so" "$WORK/platforms/"
-printf '[Pimmsg]\r\nATRUN=1\r\n' >"$INI"
 STATUS=0
 unshare --mount --map-root-user bash -c 'mount --bind "$1" "$2" && cd "$3" && exec ./pimmsg' \
     - "$WORK/platforms" "$platforms" "$WORK/app" >"$APP_LOG" 2>&1 || STATUS=$?
 [ "$STATUS" = 1 ] || fail "without the plugin: exit status $STATUS, expected 1"
 [ "$(wc -l <"$APP_LOG")" = 1 ] || fail "without the plugin: $(wc -l <"$APP_LOG") lines, expected one"
-grep -qx "pimmsg: cannot open a window: Qt's Wayland platform plugin is not installed (package qt6-wayland), and DISPLAY is not set, so there is no X display to open" "$APP_LOG" \
+grep -qxF "pimmsg: cannot open a window: Qt's Wayland platform plugin is not installed (package qt6-wayland), and $no_x" "$APP_LOG" \
     || fail "without the plugin: $(cat "$APP_LOG")"
 echo "without the Wayland plugin: one line, status 1"
