@@ -181,7 +181,10 @@ bool GetWindowPlacement(const QWidget* window, WINDOWPLACEMENT* placement)
         return false;
     if (userPlacement(window, placement))
         return true;
-    const Qt::WindowStates state = window->windowState();
+    Qt::WindowStates state = window->windowState();
+    // A request to minimise that the window manager ignored left the window on the screen.
+    if ((state & Qt::WindowMinimized) && !LastSeenMinimized(window))
+        state &= ~Qt::WindowMinimized;
     placement->flags = (state & Qt::WindowMinimized) && (state & Qt::WindowMaximized)
         ? WPF_RESTORETOMAXIMIZED
         : 0;

@@ -1,6 +1,7 @@
 #include "widgets/windowsystem.h"
 
 #include <QGuiApplication>
+#include <QVariant>
 #include <QWidget>
 
 #ifdef PIMMSG_HAVE_XCB
@@ -127,10 +128,36 @@ bool WindowSystemKeepsAbove()
 #endif
 }
 
-bool WindowSystemMinimized(const QWidget* window)
+namespace {
+
+constexpr char LastSeenMinimizedProperty[] = "pimmsgLastSeenMinimized";
+
+bool askMinimized(const QWidget* window);
+
+} // namespace
+
+bool WindowSystemMinimized(QWidget* window)
 {
     if (!window)
         return false;
+    const bool minimized = askMinimized(window);
+    if (window->isVisible())
+        window->setProperty(LastSeenMinimizedProperty, minimized);
+    return minimized;
+}
+
+bool LastSeenMinimized(const QWidget* window)
+{
+    if (!window)
+        return false;
+    const QVariant seen = window->property(LastSeenMinimizedProperty);
+    return seen.isValid() ? seen.toBool() : window->isMinimized();
+}
+
+namespace {
+
+bool askMinimized(const QWidget* window)
+{
     switch (CurrentWindowSystem()) {
     case WindowSystem::Wayland:
         return false;
@@ -153,6 +180,8 @@ bool WindowSystemMinimized(const QWidget* window)
     return window->isMinimized();
 #endif
 }
+
+} // namespace
 
 bool IsMinimizedStateProperty(unsigned atom)
 {

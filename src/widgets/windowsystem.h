@@ -23,7 +23,10 @@ bool WindowSystemKeepsAbove();
 
 // On X11: WM_STATE is Iconic, or _NET_WM_STATE holds _NET_WM_STATE_HIDDEN. Never on Wayland,
 // which does not tell; elsewhere Qt's own state.
-bool WindowSystemMinimized(const QWidget* window);
+bool WindowSystemMinimized(QWidget* window);
+// The last answer of WindowSystemMinimized while the window was shown (a window that closes is
+// withdrawn, which says nothing of how it was left); Qt's own state before there was one.
+bool LastSeenMinimized(const QWidget* window);
 
 // True for the X11 properties that WindowSystemMinimized reads: a change of one of them may
 // change its answer.

@@ -3,7 +3,7 @@
 # _NET_SUPPORTED lacks _NET_WM_STATE_ABOVE, stay-on-top stays as the user chose it and the
 # program says once that the window cannot be kept above (on standard error, and from the menu
 # also in a hint beside the window); a request to minimise that nobody honours leaves the window
-# on the screen, and the ticker goes on painting it.
+# on the screen, and the ticker goes on painting it; the placement stores it as shown.
 source "$(dirname "$0")/lib/x11.bash"
 x11_start
 
@@ -64,4 +64,7 @@ wait_until 5 "[ \$(grep -cE 'Drawing|Flushing' '$APP_LOG') -gt $((before + 20)) 
     || fail "the ticker stopped painting after an unhonoured minimise ($(paints) paints, $before before)"
 stop_app TERM
 [ "$STATUS" = 0 ] || fail "exit status $STATUS after the minimise"
-echo "unhonoured minimise: the ticker goes on painting"
+# Stored as it was on the screen: normal, so the next start shows it.
+[ "$(ini_value TFormPimMain PlaceShowCmd)" = 1 ] \
+    || fail "stored show command $(ini_value TFormPimMain PlaceShowCmd) after an unhonoured minimise"
+echo "unhonoured minimise: the ticker goes on painting, stored as shown"
