@@ -184,5 +184,11 @@ int main(int argc, char** argv)
     inEventLoop = false;
 
     DestroyForms();
+    // Qt's Wayland client (6.4) may hang for good in its teardown, waiting for its event thread
+    // that waits for the compositor. Everything of ours is written and closed by now.
+    if (CurrentWindowSystem() == WindowSystem::Wayland) {
+        std::fflush(nullptr);
+        _exit(0);
+    }
     return 0;
 }
