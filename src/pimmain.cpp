@@ -24,6 +24,8 @@
 #include "widgets/sightwatch.h"
 #include "widgets/speedbutton.h"
 #include "widgets/ttimer.h"
+#include "widgets/windowplacement.h"
+#include "widgets/windowsystem.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -39,6 +41,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QWindow>
 #include <cstdio>
@@ -49,6 +52,9 @@ namespace {
 
 const QString startCaption = QStringLiteral("S&TART");
 const QString stopCaption = QStringLiteral("S&TOP");
+// The hint that the window cannot be kept above: shown shortly after the menu, for a while.
+constexpr int HintDelayMs = 300;
+constexpr int HintShownMs = 4000;
 
 // A refused write during start-up or shutdown reaches no handler of the program's own: it is
 // reported on standard error and the program goes on.
@@ -261,6 +267,7 @@ void TFormPimMain::ItemNormalClick(QObject* Sender)
 {
     Q_UNUSED(Sender);
     showNormal();
+    NoteUserShowCmd(this, SW_SHOWNORMAL);
 }
 
 void TFormPimMain::ItemMinClick(QObject* Sender)
@@ -276,6 +283,31 @@ void TFormPimMain::ItemSatyOnTopClick(QObject* Sender)
     setStaysOnTop(this, onTop);
     ItemSatyOnTop->setChecked(onTop);
     WriteFrmStyle(onTop ? 1 : 0);
+    // The choice is kept as the user made it; a window manager that comes later may honour it.
+    // Native Wayland's own note says it for the whole window.
+    if (onTop && CurrentWindowSystem() == WindowSystem::X11 && !WindowSystemKeepsAbove())
+        SayCannotKeepAbove(!m_inFormShow);
+}
+
+void TFormPimMain::SayCannotKeepAbove(bool fromMenu)
+{
+    if (m_saidCannotKeepAbove)
+        return;
+    m_saidCannotKeepAbove = true;
+    std::fprintf(stderr,
+                 "%s: the window manager cannot keep a window above others "
+                 "(no _NET_WM_STATE_ABOVE in _NET_SUPPORTED); stay-on-top stays chosen\n",
+                 qPrintable(Application::Title()));
+    std::fflush(stderr);
+    // After the menu has gone and the key that chose the item is up: a key hides a hint.
+    if (fromMenu)
+        QTimer::singleShot(HintDelayMs, this, [this] {
+            QToolTip::showText(
+                mapToGlobal(rect().center()),
+                QStringLiteral("このウィンドウマネージャーでは常に手前に表示できません"
+                               "（設定は保存されます）"),
+                this, QRect(), HintShownMs);
+        });
 }
 
 void TFormPimMain::ItemDispBtnClick(QObject* Sender)

@@ -205,6 +205,9 @@ private:
     // Gives the message panel's accessible name the line on display once a new line has been
     // taken (pimmain_access.cpp); the end of every tick and reset calls it.
     void UpdateMsgAccessible();
+    // Says once a run that the window manager cannot keep the window above others; from the
+    // menu also beside the window, where the user looks.
+    void SayCannotKeepAbove(bool fromMenu);
     QWidget* m_client = nullptr;
     std::unique_ptr<MessageList> m_messages;
     TColor m_color = clBtnFace;
@@ -212,6 +215,7 @@ private:
     bool m_inFormShow = false;
     bool m_closeRequested = false;
     bool m_destroyed = false;
+    bool m_saidCannotKeepAbove = false;
 };
 
 extern TFormPimMain* FormPimMain;

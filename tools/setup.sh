@@ -10,9 +10,11 @@ run_packages=(
     pkgconf libxcb1-dev                # telling when the window is covered
     fonts-ipafont-gothic               # the Japanese font the program draws with
     xvfb xauth x11-utils               # a virtual X server where no display answers
+    qt6-wayland                        # running natively on Wayland, where no DISPLAY is set
 )
 test_packages=(
     openbox xdotool x11-apps          # tests of the real window in an X server (xeyes covers it)
+    weston                            # a headless Wayland compositor for the Wayland test
     libsm-dev                         # a session manager for the end-of-session test
     desktop-file-utils                # checks the installed menu entry
     dbus-daemon dbus-bin at-spi2-core # the buses a screen reader uses (accessibility test)

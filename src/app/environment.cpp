@@ -1,11 +1,16 @@
 #include "app/environment.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <langinfo.h>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -22,22 +27,43 @@ const char* optionValue(int argc, char** argv, std::string_view name)
     return nullptr;
 }
 
-// True when every platform in the list ("xcb", "xcb;wayland") is X11, so that Qt can only end
-// with its abort when the display cannot be opened. An empty list is Qt's default, X11 here,
-// unless a Wayland session is there to fall back to.
-bool onlyX11(std::string_view platforms)
+// The platforms of a list ("xcb", "wayland;xcb", "xcb:option=value"), by name. An empty list is
+// Qt's own choice: Wayland first where a Wayland display is named, then X11.
+std::vector<std::string_view> platformNames(std::string_view platforms)
 {
     if (platforms.empty())
-        return !std::getenv("WAYLAND_DISPLAY");
+        platforms = std::getenv("WAYLAND_DISPLAY") ? "wayland;xcb" : "xcb";
+    std::vector<std::string_view> names;
     while (!platforms.empty()) {
         const auto end = platforms.find(';');
-        std::string_view one = platforms.substr(0, end);
-        one = one.substr(0, one.find(':')); // "xcb:option=value"
-        if (one != "xcb")
-            return false;
+        const std::string_view one = platforms.substr(0, end);
+        names.push_back(one.substr(0, one.find(':')));
         platforms = end == std::string_view::npos ? std::string_view() : platforms.substr(end + 1);
     }
-    return true;
+    return names;
+}
+
+// Whether a Wayland platform plugin lies where Qt looks for one: the folders of
+// QT_QPA_PLATFORM_PLUGIN_PATH and QT_PLUGIN_PATH, the installation's plugins and the
+// executable's own folder, each with its "platforms" below.
+bool waylandPluginInstalled()
+{
+    QStringList folders;
+    if (const QString given = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !given.isEmpty())
+        folders << given;
+    const QString pluginPaths = qEnvironmentVariable("QT_PLUGIN_PATH");
+    for (const QString& path : pluginPaths.split(QDir::listSeparator(), Qt::SkipEmptyParts))
+        folders << path + QStringLiteral("/platforms");
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+    folders << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath()
+            + QStringLiteral("/platforms");
+    for (const QString& folder : folders) {
+        if (!QDir(folder)
+                 .entryList({QStringLiteral("libqwayland*.so")}, QDir::Files | QDir::Readable)
+                 .isEmpty())
+            return true;
+    }
+    return false;
 }
 
 // The answer of libxcb's xcb_connect for the display: 0 when it connects, else its error code.
@@ -93,29 +119,95 @@ void PreferUpdatesThroughConnection()
     setenv("QT_XCB_NO_MITSHM", "1", 0);
 }
 
-std::string DisplayProblem(int argc, char** argv)
+namespace {
+
+// Why no X11 window can be opened, or empty when one can (or when libxcb cannot tell).
+std::string x11Problem(const char* display)
 {
-    const char* platform = optionValue(argc, argv, "platform");
-    if (!platform)
-        platform = std::getenv("QT_QPA_PLATFORM");
-    if (!onlyX11(platform ? platform : ""))
-        return {};
-    const char* display = optionValue(argc, argv, "display");
-    if (!display)
-        display = std::getenv("DISPLAY");
     if (!display || !*display)
-        return "cannot open a window: DISPLAY is not set, so there is no X display to open";
+        return "DISPLAY is not set, so there is no X display to open";
     const std::string name = display;
     switch (xcbConnectError(display)) {
     case -1:
     case 0:
         return {};
     case 5: // XCB_CONN_CLOSED_PARSE_ERR
-        return "cannot open a window: \"" + name + "\" is no X display name";
+        return "\"" + name + "\" is no X display name";
     case 6: // XCB_CONN_CLOSED_INVALID_SCREEN
-        return "cannot open a window: the X display " + name + " has no such screen";
+        return "the X display " + name + " has no such screen";
     default:
-        return "cannot open a window: the X display " + name
+        return "the X display " + name
             + " does not answer (no X server there, or it refused the connection)";
     }
+}
+
+// Why no Wayland window can be opened, or empty when one can: Qt's plugin, and the compositor's
+// socket where WAYLAND_DISPLAY (by default wayland-0) names one in XDG_RUNTIME_DIR, or itself
+// when it is a path. A socket handed over open (WAYLAND_SOCKET) is taken as it is.
+std::string waylandProblem()
+{
+    if (!waylandPluginInstalled())
+        return "Qt's Wayland platform plugin is not installed (package qt6-wayland)";
+    if (std::getenv("WAYLAND_SOCKET"))
+        return {};
+    QString socket = qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"));
+    if (!socket.startsWith(u'/')) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.isEmpty())
+            return "XDG_RUNTIME_DIR is not set, so no Wayland compositor can be found";
+        socket = runtime + u'/' + socket;
+    }
+    if (QFileInfo(socket).exists())
+        return {};
+    return "no Wayland compositor listens at " + socket.toStdString();
+}
+
+const char* chosenDisplay(int argc, char** argv)
+{
+    const char* display = optionValue(argc, argv, "display");
+    return display ? display : std::getenv("DISPLAY");
+}
+
+} // namespace
+
+std::string ChooseWindowSystem(int argc, char** argv)
+{
+    const bool wayland = std::getenv("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    if (!wayland || std::getenv("QT_QPA_PLATFORM") || optionValue(argc, argv, "platform"))
+        return {};
+    const char* display = chosenDisplay(argc, argv);
+    if (!display || !*display)
+        return {};
+    switch (xcbConnectError(display)) {
+    case 0:
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return {};
+    case -1: // libxcb cannot tell: Qt tries X11 and falls back itself
+        setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
+        return {};
+    default:
+        // Tried first, X11 would only add Qt's warnings before the fall-back.
+        setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
+        return "the X display " + std::string(display) + " does not answer";
+    }
+}
+
+std::string DisplayProblem(int argc, char** argv)
+{
+    const char* platform = optionValue(argc, argv, "platform");
+    if (!platform)
+        platform = std::getenv("QT_QPA_PLATFORM");
+    std::string problems;
+    for (const std::string_view name : platformNames(platform ? platform : "")) {
+        std::string problem;
+        if (name == "xcb")
+            problem = x11Problem(chosenDisplay(argc, argv));
+        else if (name.starts_with("wayland"))
+            problem = waylandProblem();
+        // One that can open (or that reports for itself) is enough.
+        if (problem.empty())
+            return {};
+        problems += (problems.empty() ? "cannot open a window: " : ", and ") + problem;
+    }
+    return problems;
 }

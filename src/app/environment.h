@@ -1,6 +1,6 @@
 // What the program needs from its surroundings before the application object exists: a UTF-8
-// character type, window updates sent the way that suits a ticker, and a display it can open.
-// None of them touches Qt, which is not running yet.
+// character type, window updates sent the way that suits a ticker, the window system, and a
+// display it can open. Qt is not running yet: only its installation's paths are looked at.
 #pragma once
 
 #include <string>
@@ -16,7 +16,16 @@ void UseUtf8CharacterType();
 // tick before it may draw into the segment again, which costs more than the bytes themselves.
 void PreferUpdatesThroughConnection();
 
+// In a Wayland session where the user chose no platform (QT_QPA_PLATFORM unset, no -platform),
+// X11 through XWayland when DISPLAY (or -display) names a server that answers, because only
+// there can a window be placed where it was and stay on top of others; native Wayland
+// otherwise, with X11 after it. Sets QT_QPA_PLATFORM accordingly. Returns why XWayland is not
+// used although DISPLAY is set ("the X display :0 does not answer"), else empty.
+std::string ChooseWindowSystem(int argc, char** argv);
+
 // Why the window system cannot be opened, as one line for the user, or empty when it can (or
-// when the platform chosen is not X11, which then reports for itself). Looks at the platform
-// named by -platform or QT_QPA_PLATFORM, and at the display named by -display or DISPLAY.
+// when a platform is chosen that reports for itself). Looks at the platforms named by -platform
+// or QT_QPA_PLATFORM (or Qt's own choice when none is: Wayland first where WAYLAND_DISPLAY is
+// set, then X11), at the display named by -display or DISPLAY, at whether Qt's Wayland
+// platform plugin is installed and at whether a compositor's socket is there.
 std::string DisplayProblem(int argc, char** argv);

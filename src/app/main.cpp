@@ -2,9 +2,9 @@
 // and the forms taken down again. The program ends with status 0 once its window has opened.
 //
 // The window system: in a Wayland session the program prefers X11 (through XWayland) when the
-// user has not chosen a platform with QT_QPA_PLATFORM and DISPLAY is set, because only there
-// can a window place itself where it was and stay on top of others; "xcb;wayland" falls back
-// to Wayland when the X server cannot be reached.
+// user has not chosen a platform with QT_QPA_PLATFORM and DISPLAY names a server that answers,
+// because only there can a window place itself where it was and stay on top of others; run
+// natively on Wayland, it says so in one line and what the window lacks there.
 //
 // Ending: SIGTERM, SIGINT and SIGHUP, and the session manager's request at the end of a
 // session, close the main window the ordinary way, so that closing writes what it writes. If
@@ -28,6 +28,7 @@
 #include "widgets/application.h"
 #include "widgets/icon.h"
 #include "widgets/placement.h"
+#include "widgets/windowsystem.h"
 
 #include <QFile>
 #include <QSessionManager>
@@ -42,15 +43,6 @@
 namespace {
 
 bool inEventLoop = false;
-
-void preferX11OnWayland()
-{
-    const bool wayland
-        = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
-    if (wayland && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
-        && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
-}
 
 // Milliseconds since the kernel started the process (its clock counts in 1/100 seconds).
 long long millisecondsSinceProcessStart()
@@ -163,13 +155,19 @@ int main(int argc, char** argv)
         return 0;
     UseUtf8CharacterType();
     PreferUpdatesThroughConnection();
-    preferX11OnWayland();
+    const std::string notXWayland = ChooseWindowSystem(argc, argv);
     if (const std::string problem = DisplayProblem(argc, argv); !problem.empty()) {
         std::fprintf(stderr, "pimmsg: %s\n", problem.c_str());
         return 1;
     }
     TApplication app(argc, argv);
     app.setWindowIcon(ProgramIcon());
+    if (const QString note = NativeWaylandNote(); !note.isEmpty()) {
+        std::fprintf(stderr, "pimmsg: %s%s\n",
+                     notXWayland.empty() ? "" : (notXWayland + "; ").c_str(),
+                     note.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
 
     // Watched from before the forms exist: a request that comes while they are being made is
     // taken up by the event loop, once there is a window to close.
@@ -193,5 +191,11 @@ int main(int argc, char** argv)
     inEventLoop = false;
 
     DestroyForms();
+    // Qt's Wayland client (6.4) may hang for good in its teardown, waiting for its event thread
+    // that waits for the compositor. Everything of ours is written and closed by now.
+    if (CurrentWindowSystem() == WindowSystem::Wayland) {
+        std::fflush(nullptr);
+        _exit(0);
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "widgets/borderless.h"
 
+#include "widgets/windowplacement.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -51,6 +53,7 @@ bool BorderlessFrame::eventFilter(QObject* watched, QEvent* event)
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target)
         return false;
+    noteUserResize(target, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         return press(target, static_cast<QMouseEvent*>(event));
@@ -85,6 +88,24 @@ bool BorderlessFrame::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+void BorderlessFrame::noteUserResize(const QWidget* target, const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (target == m_window && (m_systemResize || m_drag == Drag::Resize))
+            NoteUserSize(m_window);
+        break;
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        m_systemResize = false;
+        break;
+    default:
+        break;
+    }
+}
+
 bool BorderlessFrame::press(QWidget* target, QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
@@ -93,7 +114,8 @@ bool BorderlessFrame::press(QWidget* target, QMouseEvent* event)
     const Qt::Edges edges = target == m_window ? EdgesAt(event->globalPosition()) : Qt::Edges();
     if (edges) {
         QWindow* handle = m_window->windowHandle();
-        if (!handle || !handle->startSystemResize(edges)) {
+        m_systemResize = handle && handle->startSystemResize(edges);
+        if (!m_systemResize) {
             m_drag = Drag::Resize;
             m_edges = edges;
             m_pressGlobal = event->globalPosition();

@@ -33,6 +33,7 @@ protected:
 private:
     enum class Drag { None, Pending, Move, Resize };
 
+    void noteUserResize(const QWidget* target, const QEvent* event);
     bool press(QWidget* target, QMouseEvent* event);
     bool doubleClick(QWidget* target, QMouseEvent* event);
     QRect geometryAtPress(QWidget* target, const QMouseEvent* event) const;
@@ -45,6 +46,9 @@ private:
     QWidget* m_client;
     int m_frameWidth;
     Drag m_drag = Drag::None;
+    // The window system resizes the window from a press on the frame until the pointer comes
+    // back to the window: the sizes it gives meanwhile are the user's.
+    bool m_systemResize = false;
     Qt::Edges m_edges;
     QPointF m_pressGlobal;
     QRect m_startGeometry;

@@ -4,10 +4,12 @@
 
 #include "settings/inisettings.h"
 #include "widgets/windowplacement.h"
+#include "widgets/windowsystem.h"
 
 #include <QWidget>
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -55,13 +57,23 @@ void LoadWindowPlacement(QWidget* form)
     SetWindowPlacement(form, &wp);
 }
 
+// Where the window system reports no position, the stored one stays as it is, and the rest of
+// the record is written only when the user changed it: what the window has there may be the
+// compositor's choice (widgets/windowplacement.h).
 void SaveWindowPlacement(QWidget* form)
 {
     WINDOWPLACEMENT wp;
     if (!currentPlacement(form, wp))
         return;
+    const bool positionKnown = WindowSystemReportsPosition();
+    if (!positionKnown && !UserChangedPlacement(form))
+        return;
     const QByteArray section = sectionOf(form);
     const TIniFile ini(IniFileName());
-    for (const auto& [key, field] : placementFields(wp))
-        ini.WriteInteger(section, key, *field);
+    for (const auto& [key, field] : placementFields(wp)) {
+        const bool position = std::strcmp(key, "PlaceNormalPos.Left") == 0
+            || std::strcmp(key, "PlaceNormalPos.Top") == 0;
+        if (positionKnown || !position)
+            ini.WriteInteger(section, key, *field);
+    }
 }

@@ -1,5 +1,7 @@
 #include "widgets/sightwatch.h"
 
+#include "widgets/windowsystem.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -20,6 +22,7 @@ SightWatch::SightWatch(QWidget* window, QWidget* panel, std::function<void()> se
     QCoreApplication::instance()->installNativeEventFilter(this);
     if (window->testAttribute(Qt::WA_WState_Created))
         selectVisibilityEvents();
+    readMinimized();
     m_seen = windowSeen() && panelSeen();
 }
 
@@ -31,12 +34,17 @@ SightWatch::~SightWatch()
 
 bool SightWatch::windowSeen() const
 {
-    return !m_window || !m_window->isVisible() || (!m_window->isMinimized() && !m_covered);
+    return !m_window || !m_window->isVisible() || (!m_minimized && !m_covered);
 }
 
 bool SightWatch::panelSeen() const
 {
     return !m_window || !m_panel || !m_window->isVisible() || !m_panel->size().isEmpty();
+}
+
+void SightWatch::readMinimized()
+{
+    m_minimized = m_window && WindowSystemMinimized(m_window);
 }
 
 void SightWatch::recheck()
@@ -77,6 +85,7 @@ bool SightWatch::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Show:
         if (watched == m_window && m_nativeId == 0)
             selectVisibilityEvents();
+        readMinimized();
         recheck();
         break;
     case QEvent::Hide:
@@ -86,6 +95,10 @@ bool SightWatch::eventFilter(QObject* watched, QEvent* event)
         recheck();
         break;
     case QEvent::WindowStateChange:
+        if (watched == m_window)
+            readMinimized();
+        recheck();
+        break;
     case QEvent::Resize:
         recheck();
         break;
@@ -128,6 +141,15 @@ bool SightWatch::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (m_nativeId == 0 || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+        // The window manager's word on whether the window is an icon.
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->window == m_nativeId && IsMinimizedStateProperty(change->atom)) {
+            readMinimized();
+            recheck();
+        }
+        return false;
+    }
     if ((event->response_type & 0x7f) != XCB_VISIBILITY_NOTIFY)
         return false;
     const auto* visibility = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);

@@ -1,8 +1,10 @@
 // SightWatch: whether anyone can see a window's panel. Nobody can while the shown window is
-// minimised, entirely covered by other windows (the X server reports that) or while the panel
-// has no area. While nobody can, the updates of the window (or of the panel alone) are off, so
-// nothing paints or flushes; when it can be seen again, the given callback brings the panel's
-// contents up to date and the updates come back, which paints once.
+// minimised as the window system tells it (widgets/windowsystem.h: a request to minimise that
+// the window manager ignores leaves the window on the screen), entirely covered by other windows
+// (the X server reports that) or while the panel has no area. While nobody can, the updates of the
+// window (or of the panel alone) are off, so nothing paints or flushes; when it can be seen again,
+// the given callback brings the panel's contents up to date and the updates come back, which paints
+// once.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -34,11 +36,13 @@ private:
     void recheck();
     // Asks the X server to report when the window is covered and uncovered.
     void selectVisibilityEvents();
+    void readMinimized();
 
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_panel;
     std::function<void()> m_seenAgain;
     unsigned m_nativeId = 0; // the X11 window reported on; 0 off X11
     bool m_covered = false;
+    bool m_minimized = false;
     bool m_seen = true;
 };

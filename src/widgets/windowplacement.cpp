@@ -4,6 +4,8 @@
 // there is no frame yet, and a borderless window never has one: the margins are then zero.
 #include "widgets/windowplacement.h"
 
+#include "widgets/windowsystem.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVariant>
@@ -20,6 +22,12 @@ constexpr std::uint32_t WPF_RESTORETOMAXIMIZED = 0x2;
 // what it was given, so that reading the record back gives the same values.
 constexpr char MinPositionProperty[] = "pimmsgPlacementMinPosition";
 constexpr char MaxPositionProperty[] = "pimmsgPlacementMaxPosition";
+// The user's record where the window system reports no position: the restored frame, the show
+// command and flags, and whether the user changed them.
+constexpr char UserFrameProperty[] = "pimmsgPlacementUserFrame";
+constexpr char UserShowProperty[] = "pimmsgPlacementUserShow";
+constexpr char UserFlagsProperty[] = "pimmsgPlacementUserFlags";
+constexpr char UserChangedProperty[] = "pimmsgPlacementUserChanged";
 
 // Coordinates beyond this are no position on any screen; keeping within it avoids overflow.
 constexpr std::int64_t CoordinateLimit = 1 << 24;
@@ -120,13 +128,63 @@ Qt::WindowStates sizeStateOf(const WINDOWPLACEMENT& placement)
     }
 }
 
+// The user's record, where one was applied and the window system reports no position.
+bool userPlacement(const QWidget* window, WINDOWPLACEMENT* placement)
+{
+    const QVariant frame = window->property(UserFrameProperty);
+    if (WindowSystemReportsPosition() || !frame.canConvert<QRect>())
+        return false;
+    const QRect rect = frame.toRect();
+    placement->flags = window->property(UserFlagsProperty).toUInt();
+    placement->showCmd = window->property(UserShowProperty).toUInt();
+    placement->ptMinPosition = storedPoint(window, MinPositionProperty);
+    placement->ptMaxPosition = storedPoint(window, MaxPositionProperty);
+    placement->rcNormalPosition
+        = RECT {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+    return true;
+}
+
 } // namespace
+
+void NoteUserSize(QWidget* window)
+{
+    const QVariant frame = window ? window->property(UserFrameProperty) : QVariant();
+    if (!frame.canConvert<QRect>() || (window->windowState() & SizeStates))
+        return;
+    const QRect rect(frame.toRect().topLeft(), window->frameGeometry().size());
+    if (rect == frame.toRect())
+        return;
+    window->setProperty(UserFrameProperty, rect);
+    window->setProperty(UserChangedProperty, true);
+}
+
+void NoteUserShowCmd(QWidget* window, std::uint32_t showCmd)
+{
+    if (!window || !window->property(UserFrameProperty).canConvert<QRect>())
+        return;
+    if (window->property(UserShowProperty).toUInt() == showCmd
+        && window->property(UserFlagsProperty).toUInt() == 0)
+        return;
+    window->setProperty(UserShowProperty, showCmd);
+    window->setProperty(UserFlagsProperty, 0U);
+    window->setProperty(UserChangedProperty, true);
+}
+
+bool UserChangedPlacement(const QWidget* window)
+{
+    return window && window->property(UserChangedProperty).toBool();
+}
 
 bool GetWindowPlacement(const QWidget* window, WINDOWPLACEMENT* placement)
 {
     if (!window || !placement || !window->isWindow())
         return false;
-    const Qt::WindowStates state = window->windowState();
+    if (userPlacement(window, placement))
+        return true;
+    Qt::WindowStates state = window->windowState();
+    // A request to minimise that the window manager ignored left the window on the screen.
+    if ((state & Qt::WindowMinimized) && !LastSeenMinimized(window))
+        state &= ~Qt::WindowMinimized;
     placement->flags = (state & Qt::WindowMinimized) && (state & Qt::WindowMaximized)
         ? WPF_RESTORETOMAXIMIZED
         : 0;
@@ -184,7 +242,18 @@ bool SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT* placement)
         = keepReachable(QRect(clampCoordinate(rc.left), clampCoordinate(rc.top), width, height));
 
     const Qt::WindowStates current = window->windowState();
-    const Qt::WindowStates target = sizeStateOf(*placement);
+    Qt::WindowStates target = sizeStateOf(*placement);
+    if (!WindowSystemReportsPosition()) {
+        // The position as it was given, whatever the screens: it is the user's, and only
+        // another window system can make use of it.
+        window->setProperty(
+            UserFrameProperty,
+            QRect(clampCoordinate(rc.left), clampCoordinate(rc.top), width, height));
+        window->setProperty(UserShowProperty, placement->showCmd);
+        window->setProperty(UserFlagsProperty, placement->flags);
+        window->setProperty(UserChangedProperty, false);
+        target &= ~Qt::WindowMinimized;
+    }
     const bool geometryChanges = frame != window->frameGeometry() || (current & SizeStates);
     if (geometryChanges) {
         // The rectangle is the restored one: apply it to the window in its normal state.

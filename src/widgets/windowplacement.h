@@ -35,3 +35,14 @@ struct WINDOWPLACEMENT {
 
 bool GetWindowPlacement(const QWidget* window, WINDOWPLACEMENT* placement);
 bool SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT* placement);
+
+// Where the window system reports no position (native Wayland), the record is what the user
+// chose, not what the window has: the record applied last, with its position as it was given,
+// changed only by the user's own resizing (NoteUserSize, while the user drags the frame) and
+// show commands (NoteUserShowCmd). A size or state that the compositor gives the window by
+// itself (tiled, maximised, full screen) is nobody's choice and stays out of the record. A
+// minimised record is not applied there: the program could not tell that the window is gone.
+void NoteUserSize(QWidget* window);
+void NoteUserShowCmd(QWidget* window, std::uint32_t showCmd);
+// Whether the user changed the record there since it was applied.
+bool UserChangedPlacement(const QWidget* window);

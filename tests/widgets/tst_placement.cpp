@@ -5,6 +5,7 @@
 #include "platform/profile.h"
 #include "settings/inisettings.h"
 #include "types/errors.h"
+#include "widgets/borderless.h"
 #include "widgets/windowplacement.h"
 
 #include <QDir>
@@ -75,6 +76,9 @@ private Q_SLOTS:
     void saveThenLoadIsTheIdentity_data();
     void saveThenLoadIsTheIdentity();
     void refusedSaveThrows();
+    // Run natively on Wayland only (the test "wayland_placement"); skipped elsewhere.
+    void keptWhereNoPositionIsReported_data();
+    void keptWhereNoPositionIsReported();
 
 private:
     void removeIni();
@@ -334,6 +338,93 @@ void TestPlacement::refusedSaveThrows()
         QCOMPARE(error.message(),
                  QString::fromUtf8("%1 に書き込めません: %1 はフォルダです").arg(IniFileName()));
     }
+}
+
+namespace {
+
+// The record as another window system wrote it; the left edge in hexadecimal, as a user may.
+const QByteArray storedSection = "[TFormProbe]\r\n"
+                                 "PlaceFlags=0\r\n"
+                                 "PlaceShowCmd=%1\r\n"
+                                 "PlaceMinPos.X=-1\r\n"
+                                 "PlaceMinPos.Y=-1\r\n"
+                                 "PlaceMaxPos.X=-1\r\n"
+                                 "PlaceMaxPos.Y=-1\r\n"
+                                 "PlaceNormalPos.Left=0x1F4\r\n"
+                                 "PlaceNormalPos.Top=321\r\n"
+                                 "PlaceNormalPos.Right=900\r\n"
+                                 "PlaceNormalPos.Bottom=390\r\n";
+
+QByteArray storedWith(const QByteArray& showCmd, const QByteArray& right = "900")
+{
+    QByteArray section = storedSection;
+    section.replace("%1", showCmd);
+    return section.replace("Right=900", "Right=" + right);
+}
+
+} // namespace
+
+void TestPlacement::keptWhereNoPositionIsReported_data()
+{
+    QTest::addColumn<QByteArray>("showCmd");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("nothing changed") << QByteArray("1") << "none" << storedWith("1");
+    // Sizes and states the compositor gives: nobody's choice.
+    QTest::newRow("a size of the compositor's") << QByteArray("1") << "resize" << storedWith("1");
+    QTest::newRow("maximised by the compositor")
+        << QByteArray("1") << "maximise" << storedWith("1");
+    // The user's own: the frame dragged 40 pixels wider, a restore from the menu. The position
+    // stays as it was written.
+    QTest::newRow("the frame dragged") << QByteArray("1") << "drag" << storedWith("1", "940");
+    QTest::newRow("restored by the user") << QByteArray("3") << "restore" << storedWith("1");
+}
+
+void TestPlacement::keptWhereNoPositionIsReported()
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        QSKIP("only where the window system reports no position (native Wayland)");
+    QFETCH(QByteArray, showCmd);
+    QFETCH(QString, change);
+    QFETCH(QByteArray, expected);
+    QFile ini(IniFileName());
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(storedWith(showCmd));
+    ini.close();
+
+    TFormProbe form;
+    QWidget client(&form);
+    client.setGeometry(4, 4, 292, 42);
+    const BorderlessFrame frame(&form, &client, 4);
+    LoadWindowPlacement(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (showCmd == "1")
+        QTRY_COMPARE(form.width(), 400);
+    if (change == "resize") {
+        form.resize(700, 200);
+        QTRY_COMPARE(form.width(), 700);
+    } else if (change == "maximise") {
+        form.showMaximized();
+        QTRY_VERIFY(form.isMaximized());
+    } else if (change == "drag") {
+        // The right edge, pressed and dragged by hand: no pointer of the compositor's to hand
+        // the drag to.
+        const QPoint edge(form.width() - 2, form.height() / 2);
+        QTest::mousePress(&form, Qt::LeftButton, {}, edge);
+        QMouseEvent move(QEvent::MouseMove, QPointF(edge + QPoint(40, 0)),
+                         QPointF(form.mapToGlobal(edge + QPoint(40, 0))), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&form, &move);
+        QTRY_COMPARE(form.width(), 440);
+        QTest::mouseRelease(&form, Qt::LeftButton, {}, edge + QPoint(40, 0));
+    } else if (change == "restore") {
+        QTRY_VERIFY(form.isMaximized());
+        form.showNormal();
+        NoteUserShowCmd(&form, SW_SHOWNORMAL);
+    }
+    SaveWindowPlacement(&form);
+    QCOMPARE(iniContent(), expected);
 }
 
 QTEST_MAIN(TestPlacement)
