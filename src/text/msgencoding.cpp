@@ -1,6 +1,7 @@
 #include "text/msgencoding.h"
 
 #include "text/cp932.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -12,43 +13,6 @@ namespace {
 constexpr char16_t EscapeBase = 0xDC80;
 constexpr char16_t EscapeLast = EscapeBase + 0xFF;
 const QByteArray Bom("\xEF\xBB\xBF", 3);
-
-// The length of the well-formed UTF-8 sequence at data[i] (no overlong forms, no surrogates,
-// nothing above U+10FFFF), or 0 when the bytes there are none.
-int utf8SequenceAt(const unsigned char* data, qsizetype size, qsizetype i)
-{
-    const unsigned lead = data[i];
-    if (lead < 0x80)
-        return 1;
-    int length;
-    unsigned low = 0x80, high = 0xBF; // the range of the byte after the lead
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > size)
-        return 0;
-    if (data[i + 1] < low || data[i + 1] > high)
-        return 0;
-    for (int k = 2; k < length; ++k) {
-        if (data[i + k] < 0x80 || data[i + k] > 0xBF)
-            return 0;
-    }
-    return length;
-}
 
 char32_t utf8CodePoint(const unsigned char* data, int length)
 {
@@ -103,7 +67,7 @@ QString decodeUtf8(const QByteArray& bytes)
     QString text;
     text.reserve(size);
     for (qsizetype i = 0; i < size;) {
-        const int length = utf8SequenceAt(data, size, i);
+        const int length = Utf8SequenceAt(data, size, i);
         if (length == 0) {
             text.append(QChar(char16_t(EscapeBase + data[i])));
             ++i;
@@ -297,7 +261,7 @@ int scoreUtf8Reading(const QByteArray& bytes)
     const qsizetype size = bytes.size();
     int score = 0;
     for (qsizetype i = 0; i < size;) {
-        const int length = utf8SequenceAt(data, size, i);
+        const int length = Utf8SequenceAt(data, size, i);
         if (length == 0)
             return score; // not valid: no reading
         if (length > 1)
@@ -320,7 +284,7 @@ bool isValidUtf8(const QByteArray& bytes)
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
     for (qsizetype i = 0; i < size;) {
-        const int length = utf8SequenceAt(data, size, i);
+        const int length = Utf8SequenceAt(data, size, i);
         if (length == 0)
             return false;
         i += length;
@@ -431,7 +395,7 @@ qsizetype heldSequenceAt(const QString& text, qsizetype i)
         bytes[n] = static_cast<unsigned char>(text.at(i + n).unicode() - EscapeBase);
         ++n;
     }
-    const int length = n > 0 ? utf8SequenceAt(bytes, n, 0) : 0;
+    const int length = n > 0 ? Utf8SequenceAt(bytes, n, 0) : 0;
     return length > 1 && isHeldAsBytes(utf8CodePoint(bytes, length)) ? length : 0;
 }
 
