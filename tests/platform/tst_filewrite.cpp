@@ -92,6 +92,24 @@ void allowNewFiles(const QString& folder)
     chmod(QFile::encodeName(folder).constData(), 0755);
 }
 
+// Whether a file of this folder can reserve space past the file size limit: tmpfs refuses that
+// (EFBIG and SIGXFSZ) before a byte is written, so a write stopped by the limit stops at once.
+bool reservesPastSizeLimit(const QString& folder, off_t limit)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit rl {rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/reserve-probe"));
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const bool reserved = fd >= 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 2 * limit) == 0;
+        ::unlink(probe.constData());
+        _exit(reserved || errno == EOPNOTSUPP ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 QStringList entriesOf(const QString& folder)
 {
     QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
@@ -611,6 +629,8 @@ void TestFileWrite::interruptedInPlaceWriteFinished()
     // The first key of the last section gets a value 8 KiB long; the write stops 4 KiB past the
     // old end.
     const QByteArray value(8192, 'n');
+    if (!reservesPastSizeLimit(m_dir->path(), off_t(old.size() + tail.size() + 4096)))
+        QSKIP("this file system refuses the write's reservation past the size limit (tmpfs)");
     const pid_t child = fork();
     if (child == 0) {
         const rlimit limit {rlim_t(old.size() + tail.size() + 4096),
