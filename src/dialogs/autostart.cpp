@@ -151,10 +151,14 @@ bool runsExecutable(const EntryKeys& keys, const QString& executable)
 
 QString AutostartEntryPath()
 {
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // As the bytes the system gave: a folder named in another encoding stays that folder.
+    QString configHome = DecodeFileName(qgetenv("XDG_CONFIG_HOME"));
     // A relative value is not to be used.
-    if (configHome.isEmpty() || !QDir::isAbsolutePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
+    if (!configHome.startsWith(QLatin1Char('/'))) {
+        const QString home = DecodeFileName(qgetenv("HOME"));
+        configHome = (home.startsWith(QLatin1Char('/')) ? home : QDir::homePath())
+            + QStringLiteral("/.config");
+    }
     return QDir::cleanPath(configHome) + QStringLiteral("/autostart/pimmsg.desktop");
 }
 

@@ -96,6 +96,8 @@ void TstAutostart::entryPath_data()
                            << home + QStringLiteral("/.config/autostart/pimmsg.desktop");
     QTest::newRow("relative is ignored")
         << QByteArray("cfg") << home + QStringLiteral("/.config/autostart/pimmsg.desktop");
+    QTest::newRow("a folder named in Latin-1")
+        << QByteArray("/tmp/caf\xE9") << DecodeFileName("/tmp/caf\xE9/autostart/pimmsg.desktop");
 }
 
 void TstAutostart::entryPath()
