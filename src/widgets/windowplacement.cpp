@@ -6,6 +6,7 @@
 
 #include "widgets/windowsystem.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVariant>
@@ -28,6 +29,11 @@ constexpr char UserFrameProperty[] = "pimmsgPlacementUserFrame";
 constexpr char UserShowProperty[] = "pimmsgPlacementUserShow";
 constexpr char UserFlagsProperty[] = "pimmsgPlacementUserFlags";
 constexpr char UserChangedProperty[] = "pimmsgPlacementUserChanged";
+
+// Where the window manager put the window in place of the position applied (a compositor's
+// X11 window manager that places every new window itself), and the position applied.
+constexpr char PlacedByManagerProperty[] = "pimmsgPlacementPlacedByManager";
+constexpr char AppliedPositionProperty[] = "pimmsgPlacementAppliedPosition";
 
 // Coordinates beyond this are no position on any screen; keeping within it avoids overflow.
 constexpr std::int64_t CoordinateLimit = 1 << 24;
@@ -144,6 +150,58 @@ bool userPlacement(const QWidget* window, WINDOWPLACEMENT* placement)
     return true;
 }
 
+// Watches a window whose record was applied, until it is placed: a window manager that puts it
+// somewhere else than asked does so as it maps the window, before the window is first exposed
+// and painted. That place is the manager's, not the user's: while the window stays there, the
+// record keeps the position applied. Once the window moves again, anywhere, the record follows
+// it; a move after the first paint is never taken for the manager's.
+class ManagerPlacementWatch : public QObject {
+    static constexpr const char* WatchName = "pimmsgManagerPlacementWatch";
+
+public:
+    ManagerPlacementWatch(QWidget* window, const QPoint& applied)
+        : QObject(window), m_window(window)
+    {
+        // One watch a window: the record applied last is the one that counts.
+        delete window->findChild<QObject*>(WatchName, Qt::FindDirectChildrenOnly);
+        setObjectName(WatchName);
+        window->setProperty(AppliedPositionProperty, applied);
+        window->setProperty(PlacedByManagerProperty, QVariant());
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Paint) {
+            m_window->removeEventFilter(this);
+            deleteLater();
+        } else if (event->type() == QEvent::Move && m_window->isVisible()) {
+            const QPoint at = m_window->frameGeometry().topLeft();
+            if (at != m_window->property(AppliedPositionProperty).toPoint()) {
+                m_window->setProperty(PlacedByManagerProperty, at);
+                m_window->removeEventFilter(this);
+                deleteLater();
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+// The position the record holds for a window in its normal state at this frame.
+QPoint recordedPosition(const QWidget* window, const QRect& frame)
+{
+    const QVariant placed = window->property(PlacedByManagerProperty);
+    if (placed.canConvert<QPoint>() && placed.toPoint() == frame.topLeft())
+        return window->property(AppliedPositionProperty).toPoint();
+    return frame.topLeft();
+}
+
 } // namespace
 
 void NoteUserSize(QWidget* window)
@@ -205,6 +263,7 @@ bool GetWindowPlacement(const QWidget* window, WINDOWPLACEMENT* placement)
         frame = normal.marginsAdded(frameMargins(window));
     } else {
         frame = window->frameGeometry();
+        frame.moveTopLeft(recordedPosition(window, frame));
     }
     // Right and bottom are exclusive, as in the record's rectangle.
     placement->rcNormalPosition = RECT {frame.left(), frame.top(), frame.left() + frame.width(),
@@ -263,6 +322,8 @@ bool SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT* placement)
         window->resize(frame.size() - frameExtra);
         window->move(frame.topLeft());
     }
+    if (WindowSystemReportsPosition())
+        new ManagerPlacementWatch(window, frame.topLeft());
     if (window->windowState() != ((current & ~SizeStates) | target))
         window->setWindowState((current & ~SizeStates) | target);
     return true;

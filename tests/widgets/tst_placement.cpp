@@ -76,6 +76,8 @@ private Q_SLOTS:
     void saveThenLoadIsTheIdentity_data();
     void saveThenLoadIsTheIdentity();
     void refusedSaveThrows();
+    void placeOfTheWindowManagersIsNotStored_data();
+    void placeOfTheWindowManagersIsNotStored();
     // Run natively on Wayland only (the test "wayland_placement"); skipped elsewhere.
     void keptWhereNoPositionIsReported_data();
     void keptWhereNoPositionIsReported();
@@ -325,6 +327,49 @@ void TestPlacement::saveThenLoadIsTheIdentity()
 
     form.setWindowState(Qt::WindowNoState);
     QTRY_COMPARE(form.frameGeometry(), frame);
+}
+
+void TestPlacement::placeOfTheWindowManagersIsNotStored_data()
+{
+    QTest::addColumn<QPoint>("placedAt"); // where the window manager maps it; null: as asked
+    QTest::addColumn<QPoint>("movedTo"); // where it is moved once shown; null: not moved
+    QTest::addColumn<QPoint>("stored");
+    QTest::newRow("mapped where asked") << QPoint() << QPoint() << QPoint(50, 60);
+    // A compositor's X11 window manager that places each new window itself.
+    QTest::newRow("mapped elsewhere by the window manager")
+        << QPoint(32, 32) << QPoint() << QPoint(50, 60);
+    QTest::newRow("mapped elsewhere, then moved")
+        << QPoint(32, 32) << QPoint(80, 90) << QPoint(80, 90);
+    QTest::newRow("mapped where asked, then moved") << QPoint() << QPoint(80, 90) << QPoint(80, 90);
+}
+
+// A place that the window manager gives the window as it maps it is its own, not the user's:
+// the stored position stays until the window is moved after it appeared.
+void TestPlacement::placeOfTheWindowManagersIsNotStored()
+{
+    QFETCH(QPoint, placedAt);
+    QFETCH(QPoint, movedTo);
+    QFETCH(QPoint, stored);
+    setRaw("PlaceNormalPos.Left", "50");
+    setRaw("PlaceNormalPos.Top", "60");
+    setRaw("PlaceNormalPos.Right", "400");
+    setRaw("PlaceNormalPos.Bottom", "160");
+    TFormProbe form;
+    LoadWindowPlacement(&form);
+    form.show();
+    // Before the window is first painted, as a window manager places it at the map.
+    if (!placedAt.isNull())
+        form.move(placedAt);
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(!form.findChild<QObject*>(QStringLiteral("pimmsgManagerPlacementWatch")));
+    if (!movedTo.isNull()) {
+        form.move(movedTo);
+        QTRY_COMPARE(form.frameGeometry().topLeft(), movedTo);
+    }
+    const WINDOWPLACEMENT wp = placementOf(form);
+    QCOMPARE(QPoint(wp.rcNormalPosition.left, wp.rcNormalPosition.top), stored);
+    QCOMPARE(wp.rcNormalPosition.right - wp.rcNormalPosition.left, 350);
+    QCOMPARE(wp.rcNormalPosition.bottom - wp.rcNormalPosition.top, 100);
 }
 
 void TestPlacement::refusedSaveThrows()
