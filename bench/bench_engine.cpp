@@ -18,16 +18,16 @@
 #include "app/environment.h"
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
-#include "dialogs/documentmessagelist.h"
-#include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
-#include "pimmain.h"
+#include "messages/documentmessagelist.h"
+#include "messages/msgfile.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
 #include "text/sjis.h"
 #include "types/font.h"
 #include "widgets/application.h"
 #include "widgets/panel.h"
+#include "window/pimmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -8,14 +8,14 @@
 //   bench_hover [--seconds S]   (default 3 per span)
 
 #include "components/mmtimer.h"
-#include "dialogs/documentmessagelist.h"
 #include "dialogs/pimset.h"
-#include "pimmain.h"
-#include "pimmain_hover.h"
+#include "messages/documentmessagelist.h"
 #include "settings/inisettings.h"
 #include "widgets/panel.h"
 #include "widgets/speedbutton.h"
 #include "widgets/ttimer.h"
+#include "window/pimmain.h"
+#include "window/pimmain_hover.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

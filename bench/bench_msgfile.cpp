@@ -8,8 +8,8 @@
 //                                 targets (median of [runs], default 3)
 //   bench_msgfile MODE FILE       one measurement: MODE is bare, load, save, read, show or
 //                                 layout (one long line in a bare editor of the page's size)
-#include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
+#include "messages/msgfile.h"
 #include "settings/inisettings.h"
 
 #include <QApplication>

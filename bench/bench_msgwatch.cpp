@@ -3,7 +3,7 @@
 // a change takes to be reported (the quiet interval included).
 //
 //   bench_msgwatch [seconds]      idle time of each of the two runs, default 30
-#include "dialogs/msgwatch.h"
+#include "messages/msgwatch.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -16,9 +16,9 @@
 #include "app/startup.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
-#include "pimmain.h"
 #include "settings/inisettings.h"
 #include "widgets/application.h"
+#include "window/pimmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>

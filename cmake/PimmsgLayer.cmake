@@ -4,8 +4,7 @@
 #
 #   pimmsg_layer(<name> SOURCES <files...> USES <layers...> QT <modules...> [UPWARD <layers...>])
 #
-# <name>: the folder below src/ (the target is pimmsg_<name>); a layer whose files lie in src/
-# itself names its headers in PIMMSG_<name>_HEADERS, so that the layers above can see them.
+# <name>: the folder below src/ (the target is pimmsg_<name>).
 # SOURCES: every file, listed by hand. USES: the layers it may include and link, all of them,
 # not only the nearest. QT: the Qt modules it links.
 # UPWARD: includes of a higher layer that are still there; tools/includes.sh lists each as
@@ -22,14 +21,7 @@ function(pimmsg_layer name)
     file(REMOVE_RECURSE ${root})
     file(MAKE_DIRECTORY ${root})
     foreach(seen IN LISTS name arg_USES arg_UPWARD)
-        if(IS_DIRECTORY ${PIMMSG_SRC}/${seen})
-            file(CREATE_LINK ${PIMMSG_SRC}/${seen} ${root}/${seen} SYMBOLIC)
-        else()
-            # A layer whose files lie in src/ itself: its headers one by one.
-            foreach(header IN LISTS PIMMSG_${seen}_HEADERS)
-                file(CREATE_LINK ${PIMMSG_SRC}/${header} ${root}/${header} SYMBOLIC)
-            endforeach()
-        endif()
+        file(CREATE_LINK ${PIMMSG_SRC}/${seen} ${root}/${seen} SYMBOLIC)
     endforeach()
 
     set(sources "")

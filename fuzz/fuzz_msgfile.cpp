@@ -5,7 +5,7 @@
 // The same bytes read as UTF-16 text typed into the editor's document: every line break,
 // line separators included, cuts a line, none stays inside one, and the characters named as
 // lost on saving are exactly those that the file gets as "?".
-#include "dialogs/msgfile.h"
+#include "messages/msgfile.h"
 
 #include "text/cp932.h"
 

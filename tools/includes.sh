@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Prints the include graph of src/ between its folders (the main window's files in src/ itself
-# count as the folder "pimmain") and fails on an include that a folder may not make or on a
-# circle. What each folder may include is read from its pimmsg_layer() call (USES) in the CMake
-# lists; an edge listed there as UPWARD is one still to go: printed as pending, not failed, and
-# left out of the search for circles.
+# Prints the include graph of src/ between its folders and fails on an include that a folder
+# may not make or on a circle. What each folder may include is read from its pimmsg_layer() call
+# (USES) in the CMake lists; an edge listed there as UPWARD is one still to go: printed as
+# pending, not failed, and left out of the search for circles.
 #   tools/includes.sh [SOURCE-DIR]   default: the repository's src/
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +26,6 @@ rules=$(find "$src" -name CMakeLists.txt -print0 | xargs -0 awk '
 folder_of() { # a path below src/ -> its folder
     case "$1" in
     */*) echo "${1%%/*}" ;;
-    pimmain*) echo pimmain ;;
     *) echo "?" ;;
     esac
 }

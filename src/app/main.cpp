@@ -21,7 +21,6 @@
 
 #include "app/environment.h"
 #include "app/startup.h"
-#include "pimmain.h"
 #include "platform/filename.h"
 #include "platform/unixsignals.h"
 #include "settings/inisettings.h"
@@ -29,6 +28,7 @@
 #include "widgets/icon.h"
 #include "widgets/placement.h"
 #include "widgets/windowsystem.h"
+#include "window/pimmain.h"
 
 #include <QFile>
 #include <QSessionManager>

@@ -1,13 +1,13 @@
 #include "app/startup.h"
 
 #include "components/hslabel.h"
-#include "dialogs/documentmessagelist.h"
 #include "dialogs/msgfollow.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
-#include "pimmain.h"
+#include "messages/documentmessagelist.h"
 #include "widgets/application.h"
 #include "widgets/panel.h"
+#include "window/pimmain.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

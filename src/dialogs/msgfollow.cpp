@@ -1,8 +1,8 @@
 #include "dialogs/msgfollow.h"
 
-#include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
 #include "dialogs/pimset_msgpage.h"
+#include "messages/msgfile.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
 #include "types/errors.h"

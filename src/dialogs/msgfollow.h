@@ -11,8 +11,8 @@
 // file is taken up as soon as it is back, and the notice ends once it has stayed back.
 #pragma once
 
-#include "dialogs/msgfile.h"
-#include "dialogs/msgwatch.h"
+#include "messages/msgfile.h"
+#include "messages/msgwatch.h"
 #include "text/msgencoding.h"
 
 #include <QByteArray>

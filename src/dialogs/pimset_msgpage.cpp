@@ -1,9 +1,9 @@
 #include "dialogs/pimset_msgpage.h"
 
-#include "dialogs/msgfile.h"
 #include "dialogs/msgfollow.h"
 #include "dialogs/pimset.h"
 #include "dialogs/pimset_controls.h"
+#include "messages/msgfile.h"
 #include "platform/filewrite.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"

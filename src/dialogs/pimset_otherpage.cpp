@@ -1,6 +1,6 @@
 #include "dialogs/pimset_otherpage.h"
 
-#include "dialogs/autostart.h"
+#include "desktop/autostart.h"
 #include "dialogs/pimset_controls.h"
 
 #include <QCheckBox>

@@ -2,6 +2,7 @@
 // and makes exactly one profile request, so a value edited by hand takes effect at the next read.
 #include "settings/inisettings.h"
 
+#include "desktop/xdgpaths.h"
 #include "platform/filename.h"
 #include "platform/modulepath.h"
 #include "platform/profile.h"
@@ -77,18 +78,8 @@ IniLocation ChooseIniLocation(const QString& portableFileName, bool portableExis
         return {portableFileName, IniPlace::ExistsBesideExecutable};
     if (folderWritable)
         return {portableFileName, IniPlace::FolderWritable};
-    const auto withoutTrailingSlashes = [](QString path) {
-        while (path.endsWith(QLatin1Char('/')))
-            path.chop(1);
-        return path;
-    };
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
-    QString configHome;
-    if (xdgConfigHome.startsWith(QLatin1Char('/')))
-        configHome = withoutTrailingSlashes(xdgConfigHome);
-    else if (home.startsWith(QLatin1Char('/')))
-        configHome = withoutTrailingSlashes(home) + QStringLiteral("/.config");
-    else
+    const QString configHome = XdgConfigHome(xdgConfigHome, home);
+    if (configHome.isEmpty())
         return {portableFileName, IniPlace::NoUserFolder};
     return {configHome + QStringLiteral("/pimmsg/pimmsg.INI"), IniPlace::UserConfig};
 }

@@ -3,11 +3,11 @@
 #include "app/startup.h"
 #include "components/hslabel.h"
 #include "dialogs/pimset.h"
-#include "pimmain.h"
 #include "settings/inisettings.h"
 #include "widgets/application.h"
 #include "widgets/panel.h"
 #include "widgets/speedbutton.h"
+#include "window/pimmain.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 // they keep coming, unsaved edits are asked about in one box that holds nothing up, a file that
 // goes or cannot be read is said once without a box, and the display finishes the line it
 // shows before it goes on with the new text's first line.
-#include "../pimmain_fixture.h"
+#include "../window/pimmain_fixture.h"
 
 #include "dialogs/msgfollow.h"
 #include "text/msgencoding.h"

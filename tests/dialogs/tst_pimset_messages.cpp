@@ -2,14 +2,14 @@
 // creation and at showing, the reference and save buttons, lossless round trips, and reads
 // and saves that fail.
 #include "app/startup.h"
-#include "dialogs/msgfile.h"
 #include "dialogs/msgfollow.h"
 #include "dialogs/pimset.h"
-#include "pimmain.h"
+#include "messages/msgfile.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
 #include "types/errors.h"
 #include "widgets/application.h"
+#include "window/pimmain.h"
 
 #include <QClipboard>
 #include <QComboBox>

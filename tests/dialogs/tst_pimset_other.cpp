@@ -4,15 +4,15 @@
 // that the pointer holds.
 #include "app/startup.h"
 #include "components/mmtimer.h"
-#include "dialogs/autostart.h"
+#include "desktop/autostart.h"
 #include "dialogs/pimset.h"
-#include "pimmain.h"
-#include "pimmain_hover.h"
 #include "platform/modulepath.h"
 #include "settings/inisettings.h"
 #include "widgets/application.h"
 #include "widgets/panel.h"
 #include "widgets/speedbutton.h"
+#include "window/pimmain.h"
+#include "window/pimmain_hover.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -7,12 +7,12 @@
 #include "dialogs/fontchooser.h"
 #include "dialogs/pimset.h"
 #include "dialogs/spinedit.h"
-#include "pimmain.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
 #include "widgets/application.h"
 #include "widgets/panel.h"
 #include "widgets/speedbutton.h"
+#include "window/pimmain.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

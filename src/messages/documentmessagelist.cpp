@@ -1,6 +1,6 @@
-#include "dialogs/documentmessagelist.h"
+#include "messages/documentmessagelist.h"
 
-#include "dialogs/msgfile.h"
+#include "messages/msgfile.h"
 
 #include <QThread>
 

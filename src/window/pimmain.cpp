@@ -2,14 +2,13 @@
 // popup menu, Start/Stop, stay-on-top and the button bar, dropped files, and the start-up and
 // shutdown handlers. Moving and resizing the borderless window is BorderlessFrame's.
 
-#include "pimmain.h"
+#include "window/pimmain.h"
 
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
-#include "dialogs/msgfile.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
-#include "pimmain_hover.h"
+#include "messages/msgfile.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
 #include "types/errors.h"
@@ -26,6 +25,7 @@
 #include "widgets/ttimer.h"
 #include "widgets/windowplacement.h"
 #include "widgets/windowsystem.h"
+#include "window/pimmain_hover.h"
 
 #include <QAction>
 #include <QActionGroup>

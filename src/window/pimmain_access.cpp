@@ -1,7 +1,7 @@
 // What a screen reader hears of the display: the message panel's accessible name is the whole
 // line on display, told once when the line comes, however the mode builds it on screen.
 
-#include "pimmain.h"
+#include "window/pimmain.h"
 
 #include "text/cp932.h"
 #include "widgets/accessibleticker.h"

@@ -2,11 +2,10 @@
 // inside the sizing frame, the button bar, the message panel, the timers, the popup menu), with
 // their handlers connected.
 
-#include "pimmain.h"
+#include "window/pimmain.h"
 
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
-#include "pimmain_hover.h"
 #include "types/font.h"
 #include "widgets/accessibleticker.h"
 #include "widgets/application.h"
@@ -16,6 +15,7 @@
 #include "widgets/sightwatch.h"
 #include "widgets/speedbutton.h"
 #include "widgets/ttimer.h"
+#include "window/pimmain_hover.h"
 
 #include <QAction>
 #include <QActionGroup>

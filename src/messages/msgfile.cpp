@@ -1,4 +1,4 @@
-#include "dialogs/msgfile.h"
+#include "messages/msgfile.h"
 
 #include "platform/filename.h"
 #include "text/cp932.h"

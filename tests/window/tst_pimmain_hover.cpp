@@ -4,7 +4,7 @@
 // between; and the mouse wheel stepping the speed as the speed buttons do. The settings dialog
 // opened over a held display is the dialog tests' (tst_pimset_other).
 #include "pimmain_fixture.h"
-#include "pimmain_hover.h"
+#include "window/pimmain_hover.h"
 
 #include <QCursor>
 #include <QEnterEvent>

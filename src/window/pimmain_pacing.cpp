@@ -2,7 +2,7 @@
 // scroll timer, and the pause between two lines of the character modes, counted in
 // half-second ticks of TimerLineDelay while the scroll timer is off.
 
-#include "pimmain.h"
+#include "window/pimmain.h"
 
 #include "components/mmtimer.h"
 #include "settings/inisettings.h"

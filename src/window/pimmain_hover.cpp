@@ -1,11 +1,11 @@
-#include "pimmain_hover.h"
+#include "window/pimmain_hover.h"
 
 #include "components/mmtimer.h"
-#include "pimmain.h"
 #include "settings/inisettings.h"
 #include "widgets/panel.h"
 #include "widgets/speedbutton.h"
 #include "widgets/ttimer.h"
+#include "window/pimmain.h"
 
 #include <QCursor>
 #include <QEvent>

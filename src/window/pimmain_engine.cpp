@@ -7,18 +7,18 @@
 // Every tick runs on the GUI thread (the scroll timer hands its ticks over), so a tick is one
 // unit between GUI events and may switch timers without waiting for anything.
 
-#include "pimmain.h"
+#include "window/pimmain.h"
 
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
 #include "engine/messagelist.h"
-#include "pimmain_hover.h"
 #include "settings/inisettings.h"
 #include "types/font.h"
 #include "widgets/application.h"
 #include "widgets/panel.h"
 #include "widgets/sightwatch.h"
 #include "widgets/speedbutton.h"
+#include "window/pimmain_hover.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The autostart entry behind "start at login": how the program's path is quoted in Exec, how
 // an existing entry is read, writing and removing it, and folders that refuse.
-#include "dialogs/autostart.h"
+#include "desktop/autostart.h"
 #include "platform/filename.h"
 #include "types/errors.h"
 

@@ -1,6 +1,6 @@
-#include "dialogs/msgwatch.h"
+#include "messages/msgwatch.h"
 
-#include "dialogs/msgfile.h"
+#include "messages/msgfile.h"
 #include "platform/filename.h"
 #include "types/errors.h"
 

@@ -1,5 +1,6 @@
-#include "dialogs/autostart.h"
+#include "desktop/autostart.h"
 
+#include "desktop/xdgpaths.h"
 #include "platform/filename.h"
 #include "platform/filewrite.h"
 #include "platform/modulepath.h"
@@ -152,13 +153,10 @@ bool runsExecutable(const EntryKeys& keys, const QString& executable)
 QString AutostartEntryPath()
 {
     // As the bytes the system gave: a folder named in another encoding stays that folder.
-    QString configHome = DecodeFileName(qgetenv("XDG_CONFIG_HOME"));
-    // A relative value is not to be used.
-    if (!configHome.startsWith(QLatin1Char('/'))) {
-        const QString home = DecodeFileName(qgetenv("HOME"));
-        configHome = (home.startsWith(QLatin1Char('/')) ? home : QDir::homePath())
-            + QStringLiteral("/.config");
-    }
+    const QString configured = DecodeFileName(qgetenv("XDG_CONFIG_HOME"));
+    QString configHome = XdgConfigHome(configured, DecodeFileName(qgetenv("HOME")));
+    if (configHome.isEmpty())
+        configHome = XdgConfigHome(configured, QDir::homePath());
     return QDir::cleanPath(configHome) + QStringLiteral("/autostart/pimmsg.desktop");
 }
 

@@ -6,15 +6,15 @@
 #include "app/startup.h"
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
-#include "dialogs/msgfile.h"
 #include "dialogs/pimset.h"
-#include "pimmain.h"
+#include "messages/msgfile.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
 #include "widgets/application.h"
 #include "widgets/panel.h"
 #include "widgets/speedbutton.h"
 #include "widgets/ttimer.h"
+#include "window/pimmain.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

@@ -7,7 +7,6 @@
 #include "components/mmtimer.h"
 #include "dialogs/pimabout.h"
 #include "dialogs/pimset.h"
-#include "pimmain.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
 #include "types/colors.h"
@@ -17,6 +16,7 @@
 #include "widgets/messagebox.h"
 #include "widgets/panel.h"
 #include "widgets/speedbutton.h"
+#include "window/pimmain.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,0 +1,9 @@
+// Where the user's own files go on a desktop that follows the XDG base directory rules.
+#pragma once
+
+#include <QString>
+
+// The user's configuration folder, without a trailing "/": xdgConfigHome (the value of
+// XDG_CONFIG_HOME) when it is absolute, since a relative value is invalid and to be ignored,
+// otherwise home's ".config"; empty when neither is an absolute path.
+QString XdgConfigHome(const QString& xdgConfigHome, const QString& home);
