@@ -28,8 +28,8 @@ public:
     // left in them.
     virtual QFileDialog* OpenDialog1() = 0;
     virtual QFileDialog* SaveDialog1() = 0;
-    // Run a chooser primed with the value, or its test hook; true when the user confirmed,
-    // and the value is then the chosen one.
+    // Run a chooser, or its test hook when one is set; true when the user confirmed. A colour
+    // or a font goes in as the chooser starts from it and comes out as chosen.
     virtual bool runColorDialog(TColor& color) = 0;
     virtual bool runFontDialog(TFont& font) = 0;
     virtual bool runFileDialog(QFileDialog& dialog) = 0;
