@@ -3,6 +3,8 @@
 # may not make or on a circle. What each folder may include is read from its pimmsg_layer() call
 # (USES) in the CMake lists; an edge listed there as UPWARD is one still to go: printed as
 # pending, not failed, and left out of the search for circles.
+# Then the same between files, where a file and its header are one (x.h and x.cpp: x): a
+# circle there fails too, even inside one folder.
 #   tools/includes.sh [SOURCE-DIR]   default: the repository's src/
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -73,8 +75,46 @@ if ! loops=$(printf '%s' "$acyclic" | tsort 2>&1 >/dev/null); then
     printf '%s\n' "$loops" | sed -n 's/^tsort: //p' | grep -v 'input contains a loop' >&2 || true
     failed=1
 fi
+((failed)) || echo "includes: no circle, no include a folder may not make"
+
+# "<from> <to> <file> <included file>" for every quoted include of one file's node into another
+# node, a node being a path below src/ without its extension. An include is looked for beside the file first, as
+# the compiler does, then from src/; one that names no file of src/ (Qt's, generated) is none.
+files=$(cd "$src" && find . \( -name '*.cpp' -o -name '*.h' \) | sed 's#^\./##' | sort)
+file_edges=$(cd "$src" && printf '%s\n' "$files" | tr '\n' '\0' | xargs -0 awk '
+    function node(path) { sub(/\.[^.\/]*$/, "", path); return path }
+    BEGIN { for (i = 1; i < ARGC; i++) known[ARGV[i]] = 1 }
+    /^[[:space:]]*#[[:space:]]*include[[:space:]]*"/ {
+        included = $0
+        sub(/^[^"]*"/, "", included)
+        sub(/".*/, "", included)
+        dir = FILENAME
+        if (!sub(/\/[^\/]*$/, "/", dir)) dir = ""
+        if ((dir included) in known) included = dir included
+        else if (!(included in known)) next
+        if (node(included) != node(FILENAME)) print node(FILENAME), node(included), FILENAME, included
+    }')
+
+# tsort names the nodes of each circle it meets, one to a line after the line that says so,
+# each including the next and the last the first; shown as the includes that make it.
+if ! loops=$(cut -d' ' -f1,2 <<<"$file_edges" | tsort 2>&1 >/dev/null); then
+    awk 'NR == FNR { if (!(($1, $2) in by)) by[$1, $2] = $3 " -> " $4; next }
+        function edge(from, to) { return (from, to) in by ? by[from, to] : from " -> " to }
+        function show(   i, text) {
+            for (i = 1; i <= n; i++)
+                text = text (i > 1 ? "; " : "") edge(nodes[i], nodes[i % n + 1])
+            if (n) print "includes: a circle between files: " text
+            n = 0
+        }
+        /input contains a loop/ { show(); next }
+        { sub(/^tsort: /, ""); nodes[++n] = $0 }
+        END { show() }' <(printf '%s\n' "$file_edges") <(printf '%s\n' "$loops") >&2
+    failed=1
+else
+    echo "includes: files: no circle ($(wc -l <<<"$files") files," \
+        "$(awk NF <<<"$file_edges" | wc -l) includes)"
+fi
 if ((failed)); then
     echo "includes: FAILED (an include the layers do not allow, or a circle)" >&2
     exit 1
 fi
-echo "includes: no circle, no include a folder may not make"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The one lint of the project, by hand and in CI:
 #   - every C++ file as .clang-format wants it;
-#   - no include between the folders of src/ that their layers do not allow (tools/includes.sh);
+#   - no include between the folders of src/ that their layers do not allow, and no circle
+#     between its files (tools/includes.sh);
 #   - clang-tidy with .clang-tidy (bug-prone code, performance, function complexity) over every
 #     .cpp file of src/, with the compile commands of a build: tools/lint.sh [BUILD], default
 #     build/ (tools/test.sh makes it).
@@ -13,7 +14,7 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 echo "lint: every C++ file is formatted"
 
 bash tools/includes.sh >/dev/null
-echo "lint: the includes of src/ follow its layers"
+echo "lint: the includes of src/ follow its layers, with no circle between files"
 
 command -v clang-tidy >/dev/null || { echo "lint: clang-tidy missing (tools/setup.sh test)" >&2; exit 1; }
 [ -f "$build/compile_commands.json" ] \

@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -258,6 +259,73 @@ bool TFormPimSet::runColorDialog(TColor& color)
         return false;
     color = RGBToColor(ColorDialog1()->selectedColor());
     return true;
+}
+
+bool TFormPimSet::runFontDialog(TFont& font)
+{
+    if (FontDialogAnswer)
+        return FontDialogAnswer(font);
+    FontDialog1()->SetFont(font);
+    if (!FontDialog1()->Execute())
+        return false;
+    font = FontDialog1()->Font();
+    return true;
+}
+
+bool TFormPimSet::runLossQuestion(const QString& question)
+{
+    if (LossQuestionAnswer)
+        return LossQuestionAnswer(question);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("確認"), question, QMessageBox::NoButton,
+                    this);
+    QPushButton* save = box.addButton(QStringLiteral("保存(&S)"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == save;
+}
+
+std::optional<TFont> TFormPimSet::shownMessageFont() const
+{
+    if (!CurrentMessageFont)
+        return std::nullopt;
+    return CurrentMessageFont();
+}
+
+MessageFollower& TFormPimSet::messageFollower()
+{
+    return *MsgFollower;
+}
+
+void TFormPimSet::applyBackground(WindowPart part, TColor color)
+{
+    switch (part) {
+    case WindowPart::Window:
+        Q_EMIT windowColorChosen(color);
+        break;
+    case WindowPart::ButtonBar:
+        Q_EMIT buttonBarColorChosen(color);
+        break;
+    case WindowPart::MessagePanel:
+        Q_EMIT messagePanelColorChosen(color);
+        break;
+    }
+}
+
+void TFormPimSet::applyMessageFont(const TFont& font)
+{
+    Q_EMIT messageFontChosen(font);
+}
+
+void TFormPimSet::startTest()
+{
+    Q_EMIT testStarted();
+}
+
+void TFormPimSet::endTest()
+{
+    Q_EMIT testEnded();
 }
 
 void TFormPimSet::FormShow(QObject*)

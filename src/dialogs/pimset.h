@@ -8,11 +8,13 @@
 // write their page and restart the display behind the open dialog; the speed values, the
 // lettering and the auto-run choice are written whenever the dialog closes, however it closes.
 // The dialog knows no main window: what it asks of the display it says through its signals,
-// which start-up connects to the window.
+// which start-up connects to the window. The pages know no dialog: what they ask of it they
+// ask through SettingsHost.
 #pragma once
 
 #include "dialogs/pimset_colorpage.h"
 #include "dialogs/pimset_fmtpage.h"
+#include "dialogs/pimset_host.h"
 #include "dialogs/pimset_msgpage.h"
 #include "dialogs/pimset_otherpage.h"
 #include "dialogs/pimset_spdpage.h"
@@ -41,7 +43,7 @@ class THSLabel;
 class TPanel;
 class TSpinEdit;
 
-class TFormPimSet : public QDialog {
+class TFormPimSet : public QDialog, public SettingsHost {
     Q_OBJECT
 public:
     explicit TFormPimSet(QWidget* parent = nullptr);
@@ -126,11 +128,11 @@ public:
     // what its previous use left in it.
     QColorDialog* ColorDialog1();
     TFontChooser* FontDialog1();
-    QFileDialog* OpenDialog1();
-    QFileDialog* SaveDialog1();
+    QFileDialog* OpenDialog1() override;
+    QFileDialog* SaveDialog1() override;
     // Run a chooser, or its test hook when one is set; true when the user confirmed.
-    bool runColorDialog(TColor& color);
-    bool runFileDialog(QFileDialog& dialog);
+    bool runColorDialog(TColor& color) override;
+    bool runFileDialog(QFileDialog& dialog) override;
 
     // Handlers of the form; those of the controls are on their pages.
     void FormCreate(QObject* Sender);
@@ -160,6 +162,16 @@ protected:
 
 private:
     void adoptPageControls();
+
+    // What the pages ask of the dialog; see SettingsHost.
+    bool runFontDialog(TFont& font) override;
+    bool runLossQuestion(const QString& question) override;
+    std::optional<TFont> shownMessageFont() const override;
+    MessageFollower& messageFollower() override;
+    void applyBackground(WindowPart part, TColor color) override;
+    void applyMessageFont(const TFont& font) override;
+    void startTest() override;
+    void endTest() override;
 
     QColorDialog* m_colorDialog = nullptr;
     TFontChooser* m_fontDialog = nullptr;

@@ -1,7 +1,7 @@
 #include "dialogs/pimset_colorpage.h"
 
-#include "dialogs/pimset.h"
 #include "dialogs/pimset_controls.h"
+#include "dialogs/pimset_host.h"
 #include "settings/inisettings.h"
 #include "widgets/panel.h"
 
@@ -10,7 +10,7 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 
-SettingsColorPage::SettingsColorPage(TFormPimSet& form, QTabWidget* tabs) : m_form(form)
+SettingsColorPage::SettingsColorPage(SettingsHost& host, QTabWidget* tabs) : m_host(host)
 {
     tabs->addTab(this, QStringLiteral("色の設定"));
     BitBtn1 = makeButton(QStringLiteral("全体の背景色(&G)..."), this, QRect(14, 27, 187, 38));
@@ -46,30 +46,30 @@ void SettingsColorPage::ShowColors()
 
 // The colour reaches the window before it is written, so a refused write still shows it for
 // this run; the default box is refreshed whatever happens.
-void SettingsColorPage::chooseBackground(TPanel* swatch, ColorChosen chosen, void (*write)(TColor))
+void SettingsColorPage::chooseBackground(TPanel* swatch, WindowPart part, void (*write)(TColor))
 {
     const auto refresh = qScopeGuard([this] { UpdateColorDefault(); });
     TColor color = swatch->Color();
-    if (!m_form.runColorDialog(color))
+    if (!m_host.runColorDialog(color))
         return;
     swatch->SetColor(color);
-    Q_EMIT(m_form.*chosen)(swatch->Color());
+    m_host.applyBackground(part, swatch->Color());
     write(swatch->Color());
 }
 
 void SettingsColorPage::BitBtn1Click(QObject*)
 {
-    chooseBackground(Panel1, &TFormPimSet::windowColorChosen, WriteCLBKP);
+    chooseBackground(Panel1, WindowPart::Window, WriteCLBKP);
 }
 
 void SettingsColorPage::BitBtn2Click(QObject*)
 {
-    chooseBackground(Panel2, &TFormPimSet::buttonBarColorChosen, WriteCLBTP);
+    chooseBackground(Panel2, WindowPart::ButtonBar, WriteCLBTP);
 }
 
 void SettingsColorPage::BitBtn3Click(QObject*)
 {
-    chooseBackground(Panel3, &TFormPimSet::messagePanelColorChosen, WriteCLMSGP);
+    chooseBackground(Panel3, WindowPart::MessagePanel, WriteCLMSGP);
 }
 
 void SettingsColorPage::UpdateColorDefault()
@@ -87,9 +87,9 @@ void SettingsColorPage::CheckBoxDefaultEnter(QObject*)
     Panel1->SetColor(clBtnFace);
     Panel2->SetColor(clBtnFace);
     Panel3->SetColor(clBtnFace);
-    Q_EMIT m_form.windowColorChosen(Panel1->Color());
-    Q_EMIT m_form.buttonBarColorChosen(Panel2->Color());
-    Q_EMIT m_form.messagePanelColorChosen(Panel3->Color());
+    m_host.applyBackground(WindowPart::Window, Panel1->Color());
+    m_host.applyBackground(WindowPart::ButtonBar, Panel2->Color());
+    m_host.applyBackground(WindowPart::MessagePanel, Panel3->Color());
     CheckBoxDefault->setChecked(true);
     CheckBoxDefault->setEnabled(false);
     WriteCLBKP(Panel1->Color());

@@ -2,6 +2,7 @@
 // panel. A chosen colour goes to the window and to the INI file at once.
 #pragma once
 
+#include "dialogs/pimset_host.h"
 #include "types/colors.h"
 
 #include <QWidget>
@@ -9,13 +10,12 @@
 class QCheckBox;
 class QPushButton;
 class QTabWidget;
-class TFormPimSet;
 class TPanel;
 
 class SettingsColorPage : public QWidget {
     Q_OBJECT
 public:
-    SettingsColorPage(TFormPimSet& form, QTabWidget* tabs);
+    SettingsColorPage(SettingsHost& host, QTabWidget* tabs);
 
     QPushButton* BitBtn1 = nullptr;
     TPanel* Panel1 = nullptr;
@@ -38,8 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using ColorChosen = void (TFormPimSet::*)(TColor);
-    void chooseBackground(TPanel* swatch, ColorChosen chosen, void (*write)(TColor));
+    void chooseBackground(TPanel* swatch, WindowPart part, void (*write)(TColor));
 
-    TFormPimSet& m_form;
+    SettingsHost& m_host;
 };

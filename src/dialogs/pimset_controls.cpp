@@ -1,6 +1,6 @@
 #include "dialogs/pimset_controls.h"
 
-#include "dialogs/pimset.h"
+#include "dialogs/pimset_host.h"
 #include "dialogs/spinedit.h"
 #include "widgets/panel.h"
 
@@ -66,7 +66,7 @@ bool testRunning(const QPushButton* button)
 }
 
 // A page whose settings cannot be written starts no test, so the caption goes back to idle.
-void toggleTest(TFormPimSet& form, QPushButton* button, const std::function<void()>& writePage)
+void toggleTest(SettingsHost& host, QPushButton* button, const std::function<void()>& writePage)
 {
     if (button->text() == TestIdle) {
         button->setText(TestRunning);
@@ -76,9 +76,9 @@ void toggleTest(TFormPimSet& form, QPushButton* button, const std::function<void
             button->setText(TestIdle);
             throw;
         }
-        Q_EMIT form.testStarted();
+        host.startTest();
     } else {
         button->setText(TestIdle);
-        Q_EMIT form.testEnded();
+        host.endTest();
     }
 }

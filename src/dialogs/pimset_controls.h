@@ -14,7 +14,7 @@ class QEvent;
 class QGroupBox;
 class QPushButton;
 class QWidget;
-class TFormPimSet;
+class SettingsHost;
 class TPanel;
 class TSpinEdit;
 
@@ -69,4 +69,4 @@ bool focusMovedWithin(const QEvent& event);
 // page's values, then asks the display to reset and start; ending one asks for a reset.
 void showTestIdle(QPushButton* button);
 bool testRunning(const QPushButton* button);
-void toggleTest(TFormPimSet& form, QPushButton* button, const std::function<void()>& writePage);
+void toggleTest(SettingsHost& host, QPushButton* button, const std::function<void()>& writePage);

@@ -1,9 +1,8 @@
 #include "dialogs/pimset_fmtpage.h"
 
 #include "components/hslabel.h"
-#include "dialogs/fontchooser.h"
-#include "dialogs/pimset.h"
 #include "dialogs/pimset_controls.h"
+#include "dialogs/pimset_host.h"
 #include "settings/inisettings.h"
 #include "widgets/panel.h"
 
@@ -14,7 +13,7 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 
-SettingsFormatPage::SettingsFormatPage(TFormPimSet& form, QTabWidget* tabs) : m_form(form)
+SettingsFormatPage::SettingsFormatPage(SettingsHost& host, QTabWidget* tabs) : m_host(host)
 {
     tabs->addTab(this, QStringLiteral("ﾒｯｾｰｼﾞの書式"));
     BitBtnFont = makeButton(QStringLiteral("ﾌｫﾝﾄの指定(&F)..."), this, QRect(8, 19, 273, 30));
@@ -86,25 +85,14 @@ void SettingsFormatPage::enableShadowControls(bool shadow)
 // before it is written.
 void SettingsFormatPage::BitBtnFontClick(QObject*)
 {
-    if (!m_form.CurrentMessageFont)
-        return;
-    std::optional<TFont> shown = m_form.CurrentMessageFont();
+    const std::optional<TFont> shown = m_host.shownMessageFont();
     if (!shown)
         return;
     TFont font = *shown;
-    bool confirmed;
-    if (TFormPimSet::FontDialogAnswer) {
-        confirmed = TFormPimSet::FontDialogAnswer(font);
-    } else {
-        m_form.FontDialog1()->SetFont(font);
-        confirmed = m_form.FontDialog1()->Execute();
-        if (confirmed)
-            font = m_form.FontDialog1()->Font();
-    }
-    if (!confirmed)
+    if (!m_host.runFontDialog(font))
         return;
-    Q_EMIT m_form.messageFontChosen(font);
-    SaveMsgFont(m_form.CurrentMessageFont().value_or(font));
+    m_host.applyMessageFont(font);
+    SaveMsgFont(m_host.shownMessageFont().value_or(font));
 }
 
 void SettingsFormatPage::CheckBoxShadowClick(QObject*)
@@ -131,7 +119,7 @@ void SettingsFormatPage::BitBtnShadowColorClick(QObject*)
 {
     const auto refresh = qScopeGuard([this] { Update3DDefault(); });
     TColor color = PanelShadowColor->Color();
-    if (!m_form.runColorDialog(color))
+    if (!m_host.runColorDialog(color))
         return;
     PanelShadowColor->SetColor(color);
     HSLabelTemp->SetShadowColor(color);
@@ -159,7 +147,7 @@ void SettingsFormatPage::CheckBox3DDefaultEnter(QObject*)
 
 void SettingsFormatPage::BitBtnTestFmtClick(QObject*)
 {
-    toggleTest(m_form, BitBtnTestFmt, [this] { SaveLettering(); });
+    toggleTest(m_host, BitBtnTestFmt, [this] { SaveLettering(); });
 }
 
 void SettingsFormatPage::BitBtnTestFmtExit(QObject*)
@@ -170,5 +158,5 @@ void SettingsFormatPage::BitBtnTestFmtExit(QObject*)
 void SettingsFormatPage::StopTestFmt()
 {
     if (testRunning(BitBtnTestFmt))
-        toggleTest(m_form, BitBtnTestFmt, [this] { SaveLettering(); });
+        toggleTest(m_host, BitBtnTestFmt, [this] { SaveLettering(); });
 }

@@ -10,14 +10,14 @@ class QGroupBox;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class TFormPimSet;
+class SettingsHost;
 class THSLabel;
 class TPanel;
 
 class SettingsFormatPage : public QWidget {
     Q_OBJECT
 public:
-    SettingsFormatPage(TFormPimSet& form, QTabWidget* tabs);
+    SettingsFormatPage(SettingsHost& host, QTabWidget* tabs);
 
     QPushButton* BitBtnFont = nullptr;
     QGroupBox* GroupBox6 = nullptr;
@@ -53,5 +53,5 @@ protected:
 private:
     void enableShadowControls(bool shadow);
 
-    TFormPimSet& m_form;
+    SettingsHost& m_host;
 };

@@ -1,8 +1,8 @@
 #include "dialogs/pimset_msgpage.h"
 
 #include "dialogs/msgfollow.h"
-#include "dialogs/pimset.h"
 #include "dialogs/pimset_controls.h"
+#include "dialogs/pimset_host.h"
 #include "messages/msgfile.h"
 #include "platform/filewrite.h"
 #include "settings/inisettings.h"
@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
@@ -42,7 +41,7 @@ public:
 
 } // namespace
 
-SettingsMessagePage::SettingsMessagePage(TFormPimSet& form, QTabWidget* tabs) : m_form(form)
+SettingsMessagePage::SettingsMessagePage(SettingsHost& host, QTabWidget* tabs) : m_host(host)
 {
     tabs->addTab(this, QStringLiteral("ﾒｯｾｰｼﾞの編集"));
     GroupBox8 = makeGroupBox(QStringLiteral("TXTﾌｧｲﾙの指定・編集"), this, QRect(2, 0, 505, 281));
@@ -105,7 +104,7 @@ void SettingsMessagePage::LoadMessageFile(const QString& path)
     // become the one that the save button overwrites.
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     WaitCursor wait;
-    m_form.MsgFollower->load(fullPath);
+    m_host.messageFollower().load(fullPath);
     EditTxtFileName->setText(fullPath);
 }
 
@@ -139,12 +138,12 @@ void SettingsMessagePage::BitBtnTxtFNameRefClick(QObject*)
     const QString current = EditTxtFileName->text();
     if (isExistingFile(current)) {
         const QFileInfo info(current);
-        m_form.OpenDialog1()->setDirectory(info.absolutePath());
-        m_form.OpenDialog1()->selectFile(info.fileName());
+        m_host.OpenDialog1()->setDirectory(info.absolutePath());
+        m_host.OpenDialog1()->selectFile(info.fileName());
     }
-    if (!m_form.runFileDialog(*m_form.OpenDialog1()))
+    if (!m_host.runFileDialog(*m_host.OpenDialog1()))
         return;
-    const QStringList chosen = m_form.OpenDialog1()->selectedFiles();
+    const QStringList chosen = m_host.OpenDialog1()->selectedFiles();
     if (!chosen.isEmpty())
         LoadMessageFile(chosen.first());
 }
@@ -170,16 +169,7 @@ bool SettingsMessagePage::confirmLoss(const QList<char32_t>& lost)
         = QStringLiteral("次の文字はシフトJISで表せません。保存すると、ファイルとエディタの"
                          "これらの文字はすべて「?」になります。\n\n%1\nこのまま保存しますか?")
               .arg(list);
-    if (TFormPimSet::LossQuestionAnswer)
-        return TFormPimSet::LossQuestionAnswer(question);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("確認"), question, QMessageBox::NoButton,
-                    &m_form);
-    QPushButton* save = box.addButton(QStringLiteral("保存(&S)"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == save;
+    return m_host.runLossQuestion(question);
 }
 
 // After a save that wrote them as "?", the editor shows them so too, in one undo step: the
@@ -224,10 +214,10 @@ void SettingsMessagePage::writeMessageFile(const QString& path, const QString& t
             QStringLiteral(
                 "%1 は通常のファイルではないため、メッセージファイルとして保存できません")
                 .arg(path));
-    const QByteArray bytes = encodeMessageText(text, m_form.MsgFollower->encoding());
+    const QByteArray bytes = encodeMessageText(text, m_host.messageFollower().encoding());
     checkSavedMessageFile(path, bytes);
     WriteFileReplacing(path, bytes);
-    m_form.MsgFollower->saved(path, bytes);
+    m_host.messageFollower().saved(path, bytes);
     if (!lost.isEmpty())
         replaceInEditor(lost);
     const QByteArray storedPath = encodeCp932(path);
@@ -237,16 +227,16 @@ void SettingsMessagePage::writeMessageFile(const QString& path, const QString& t
                              .arg(path));
     WriteMSGTXFL(storedPath);
     // The choice belongs to the file that the next start reads.
-    WriteMSGTXENC(int(m_form.MsgFollower->encodingChoice()));
+    WriteMSGTXENC(int(m_host.messageFollower().encodingChoice()));
 }
 
 // Characters that Shift-JIS cannot hold are never written as "?" without the user's consent:
 // the question comes before anything is chosen or written, and a cancel changes nothing.
 void SettingsMessagePage::BitBtnTxtFNameSavClick(QObject*)
 {
-    const QString text = messageFileText(*MemoMsg->document(), m_form.MsgFollower->lineEnd());
+    const QString text = messageFileText(*MemoMsg->document(), m_host.messageFollower().lineEnd());
     // A UTF-8 file holds every character; only a Shift-JIS one can lose some.
-    const QList<char32_t> lost = m_form.MsgFollower->encoding() == MessageEncoding::ShiftJis
+    const QList<char32_t> lost = m_host.messageFollower().encoding() == MessageEncoding::ShiftJis
         ? unencodableCp932(text)
         : QList<char32_t> {};
     if (!lost.isEmpty() && !confirmLoss(lost))
@@ -257,10 +247,10 @@ void SettingsMessagePage::BitBtnTxtFNameSavClick(QObject*)
         BitBtnTxtFNameSav->setEnabled(false);
         return;
     }
-    m_form.SaveDialog1()->setDefaultSuffix(QStringLiteral("TXT"));
-    if (!m_form.runFileDialog(*m_form.SaveDialog1()))
+    m_host.SaveDialog1()->setDefaultSuffix(QStringLiteral("TXT"));
+    if (!m_host.runFileDialog(*m_host.SaveDialog1()))
         return;
-    const QStringList chosen = m_form.SaveDialog1()->selectedFiles();
+    const QStringList chosen = m_host.SaveDialog1()->selectedFiles();
     if (chosen.isEmpty())
         return;
     EditTxtFileName->setText(chosen.first());

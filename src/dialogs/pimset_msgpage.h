@@ -15,12 +15,12 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class TFormPimSet;
+class SettingsHost;
 
 class SettingsMessagePage : public QWidget {
     Q_OBJECT
 public:
-    SettingsMessagePage(TFormPimSet& form, QTabWidget* tabs);
+    SettingsMessagePage(SettingsHost& host, QTabWidget* tabs);
 
     QGroupBox* GroupBox8 = nullptr;
     QLineEdit* EditTxtFileName = nullptr;
@@ -59,5 +59,5 @@ private:
     void writeMessageFile(const QString& path, const QString& text, const QList<char32_t>& lost);
     void replaceInEditor(const QList<char32_t>& lost);
 
-    TFormPimSet& m_form;
+    SettingsHost& m_host;
 };

@@ -1,7 +1,7 @@
 #include "dialogs/pimset_spdpage.h"
 
-#include "dialogs/pimset.h"
 #include "dialogs/pimset_controls.h"
+#include "dialogs/pimset_host.h"
 #include "dialogs/spinedit.h"
 #include "settings/inisettings.h"
 
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-SettingsSpeedPage::SettingsSpeedPage(TFormPimSet& form, QTabWidget* tabs) : m_form(form)
+SettingsSpeedPage::SettingsSpeedPage(SettingsHost& host, QTabWidget* tabs) : m_host(host)
 {
     tabs->addTab(this, QStringLiteral("ｽｸﾛｰﾙの速度"));
     GroupBox1 = makeGroupBox(QStringLiteral("ﾒｯｾｰｼﾞ表示周期の設定"), this, QRect(8, 8, 209, 65));
@@ -46,7 +46,7 @@ void SettingsSpeedPage::SaveSpeed()
 
 void SettingsSpeedPage::BitBtnTestSpdClick(QObject*)
 {
-    toggleTest(m_form, BitBtnTestSpd, [this] { SaveSpeed(); });
+    toggleTest(m_host, BitBtnTestSpd, [this] { SaveSpeed(); });
 }
 
 void SettingsSpeedPage::BitBtnTestSpdExit(QObject*)
@@ -57,5 +57,5 @@ void SettingsSpeedPage::BitBtnTestSpdExit(QObject*)
 void SettingsSpeedPage::StopTestSpd()
 {
     if (testRunning(BitBtnTestSpd))
-        toggleTest(m_form, BitBtnTestSpd, [this] { SaveSpeed(); });
+        toggleTest(m_host, BitBtnTestSpd, [this] { SaveSpeed(); });
 }

@@ -8,13 +8,13 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class TFormPimSet;
+class SettingsHost;
 class TSpinEdit;
 
 class SettingsSpeedPage : public QWidget {
     Q_OBJECT
 public:
-    SettingsSpeedPage(TFormPimSet& form, QTabWidget* tabs);
+    SettingsSpeedPage(SettingsHost& host, QTabWidget* tabs);
 
     QGroupBox* GroupBox1 = nullptr;
     TSpinEdit* SpinEditIntMs = nullptr;
@@ -38,5 +38,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TFormPimSet& m_form;
+    SettingsHost& m_host;
 };

@@ -5,39 +5,42 @@
 #include "widgets/panel.h"
 #include "widgets/speedbutton.h"
 #include "widgets/ttimer.h"
-#include "window/pimmain.h"
 
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
 #include <QWheelEvent>
+#include <QWidget>
 
-PointerControls::PointerControls(TFormPimMain* form) : QObject(form), m_form(form)
+#include <utility>
+
+PointerControls::PointerControls(PointerTargets targets)
+    : QObject(targets.window), m_targets(std::move(targets))
 {
+    QWidget* const window = m_targets.window;
     // The wheel is taken where it first arrives, on whichever control of the window is under
     // the pointer; the popup menu is a window of its own and keeps its wheel.
-    form->installEventFilter(this);
-    const QList<QWidget*> controls = form->findChildren<QWidget*>();
+    window->installEventFilter(this);
+    const QList<QWidget*> controls = window->findChildren<QWidget*>();
     for (QWidget* control : controls) {
-        if (control->window() == form)
+        if (control->window() == window)
             control->installEventFilter(this);
     }
     // While the menu is open the pointer is the menu's: what the display does stays as it was
     // when the menu opened, and is decided again where the pointer is when it closes. The
     // menu closes before its command runs, so the command finds the display as it is then.
-    connect(form->PopupMenu1, &QMenu::aboutToShow, this, [this] { m_menuOpen = true; });
-    connect(form->PopupMenu1, &QMenu::aboutToHide, this, [this] { menuClosed(); });
+    connect(m_targets.popupMenu, &QMenu::aboutToShow, this, [this] { m_menuOpen = true; });
+    connect(m_targets.popupMenu, &QMenu::aboutToHide, this, [this] { menuClosed(); });
 }
 
 void PointerControls::Sync()
 {
-    TFormPimMain* const form = m_form;
-    const bool runs = form->SpeedBtnStartStop->Caption() == QStringLiteral("S&TOP");
+    const bool runs = m_targets.startStop->Caption() == QStringLiteral("S&TOP");
     // The setting is read last, so only a pointer on the panel costs a read of the file.
-    const bool hold = runs && m_onPanel && !form->isMinimized() && ReadHOVERSTOP() == 1;
+    const bool hold = runs && m_onPanel && !m_targets.window->isMinimized() && ReadHOVERSTOP() == 1;
     if (hold) {
-        form->MMTimerScrMsg->SetEnabled(0);
-        form->TimerLineDelay->SetEnabled(false);
+        m_targets.scrollTimer->SetEnabled(0);
+        m_targets.pauseTimer->SetEnabled(false);
         m_held = true;
         return;
     }
@@ -45,12 +48,12 @@ void PointerControls::Sync()
         return;
     m_held = false;
     // A stopped display stays stopped; a start made meanwhile has armed its timer itself.
-    if (!runs || form->MMTimerScrMsg->Enabled() || form->TimerLineDelay->Enabled())
+    if (!runs || m_targets.scrollTimer->Enabled() || m_targets.pauseTimer->Enabled())
         return;
-    if (form->Engine.PauseUnfinished())
-        form->TimerLineDelay->SetEnabled(true);
+    if (m_targets.pauseUnfinished())
+        m_targets.pauseTimer->SetEnabled(true);
     else
-        form->MMTimerScrMsg->SetEnabled(1);
+        m_targets.scrollTimer->SetEnabled(1);
 }
 
 bool PointerControls::eventFilter(QObject* watched, QEvent* event)
@@ -59,7 +62,7 @@ bool PointerControls::eventFilter(QObject* watched, QEvent* event)
         wheel(static_cast<QWheelEvent*>(event));
         return true;
     }
-    if (watched == m_form->PanelMsg) {
+    if (watched == m_targets.messagePanel) {
         // The labels are children of the panel: moving onto them does not leave it.
         if (event->type() == QEvent::Enter)
             pointerMoved(true);
@@ -67,12 +70,12 @@ bool PointerControls::eventFilter(QObject* watched, QEvent* event)
             pointerMoved(false);
         return false;
     }
-    if (watched != m_form)
+    if (watched != m_targets.window)
         return false;
     switch (event->type()) {
     case QEvent::WindowStateChange:
         // A minimised window has no panel to rest on; after a restore the next entry counts.
-        if (m_form->isMinimized())
+        if (m_targets.window->isMinimized())
             pointerMoved(false);
         break;
     case QEvent::WindowBlocked: // a modal dialog or box took the pointer
@@ -96,8 +99,8 @@ void PointerControls::pointerMoved(bool onPanel)
 void PointerControls::menuClosed()
 {
     m_menuOpen = false;
-    const QWidget* panel = m_form->PanelMsg;
-    pointerMoved(panel->isVisible() && !m_form->isMinimized()
+    const QWidget* panel = m_targets.messagePanel;
+    pointerMoved(panel->isVisible() && !m_targets.window->isMinimized()
                  && panel->rect().contains(panel->mapFromGlobal(QCursor::pos())));
 }
 
@@ -112,11 +115,11 @@ void PointerControls::wheel(QWheelEvent* event)
         m_wheelRest = 0;
     m_wheelRest += delta;
     for (; m_wheelRest >= Notch; m_wheelRest -= Notch) {
-        if (m_form->SpeedBtnUp->Enabled())
-            m_form->SpeedBtnUpClick(m_form->SpeedBtnUp);
+        if (m_targets.faster->Enabled())
+            m_targets.clickFaster();
     }
     for (; m_wheelRest <= -Notch; m_wheelRest += Notch) {
-        if (m_form->SpeedBtnDown->Enabled())
-            m_form->SpeedBtnDownClick(m_form->SpeedBtnDown);
+        if (m_targets.slower->Enabled())
+            m_targets.clickSlower();
     }
 }

@@ -7,16 +7,39 @@
 // When the pointer leaves, the timer that was due goes on where the display stopped: the pause
 // timer in the middle of a pause between lines, with the count it had reached, otherwise the
 // scroll timer with its interval. The main window calls Sync after every start, stop and reset.
+// The helper sees the window only through the parts it is given, which live as long as the
+// window does.
 #pragma once
 
 #include <QObject>
+#include <functional>
 
+class QMenu;
 class QWheelEvent;
-class TFormPimMain;
+class QWidget;
+class TMMTimer;
+class TSpeedButton;
+class TTimer;
+
+// The parts of the main window that the pointer reaches or that it drives.
+struct PointerTargets {
+    // Every control of it takes the wheel; minimised, hidden or blocked it has no pointer.
+    QWidget* window = nullptr;
+    QWidget* messagePanel = nullptr; // where the pointer rests
+    QMenu* popupMenu = nullptr;
+    const TSpeedButton* startStop = nullptr; // its caption "S&TOP" tells a running display
+    const TSpeedButton* faster = nullptr;
+    const TSpeedButton* slower = nullptr;
+    TMMTimer* scrollTimer = nullptr;
+    TTimer* pauseTimer = nullptr;
+    std::function<bool()> pauseUnfinished; // the display is in a pause between lines
+    std::function<void()> clickFaster; // the click handlers of the two speed buttons
+    std::function<void()> clickSlower;
+};
 
 class PointerControls : public QObject {
 public:
-    explicit PointerControls(TFormPimMain* form);
+    explicit PointerControls(PointerTargets targets);
 
     // Holds the display or lets it go on, as the pointer, the setting and the display's state
     // now ask.
@@ -35,7 +58,7 @@ private:
     void pointerMoved(bool onPanel);
     void menuClosed();
 
-    TFormPimMain* m_form;
+    PointerTargets m_targets;
     bool m_onPanel = false;
     bool m_held = false;
     bool m_menuOpen = false;

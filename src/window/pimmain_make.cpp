@@ -85,7 +85,19 @@ TFormPimMain::TFormPimMain(QWidget* parent)
     MakePopupMenu();
     ConnectPopupMenu();
     new BorderlessFrame(this, m_client, FrameWidth);
-    Pointer = new PointerControls(this);
+    Pointer = new PointerControls({
+        .window = this,
+        .messagePanel = PanelMsg,
+        .popupMenu = PopupMenu1,
+        .startStop = SpeedBtnStartStop,
+        .faster = SpeedBtnUp,
+        .slower = SpeedBtnDown,
+        .scrollTimer = MMTimerScrMsg,
+        .pauseTimer = TimerLineDelay,
+        .pauseUnfinished = [this] { return Engine.PauseUnfinished(); },
+        .clickFaster = [this] { SpeedBtnUpClick(SpeedBtnUp); },
+        .clickSlower = [this] { SpeedBtnDownClick(SpeedBtnDown); },
+    });
     // Ticks go on while nobody can see the panel; the labels catch up when it is seen again.
     // Seen again, the window repaints whole once: a shift's own paint would come on top.
     Sight = new SightWatch(this, PanelMsg, [this] { ShowEngineLabels(false); });
