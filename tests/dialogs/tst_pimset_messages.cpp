@@ -1,15 +1,12 @@
 // The message list and its text file: line ends, the 4,096-byte cut, the filling at
 // creation and at showing, the reference and save buttons, lossless round trips, and reads
 // and saves that fail.
-#include "app/startup.h"
+#include "pimset_fixture.h"
+
 #include "dialogs/msgfollow.h"
-#include "dialogs/pimset.h"
 #include "messages/msgfile.h"
-#include "settings/inisettings.h"
 #include "text/cp932.h"
 #include "types/errors.h"
-#include "widgets/application.h"
-#include "window/pimmain.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -37,27 +34,9 @@
 #include <unistd.h>
 
 using Lines = QList<QByteArray>;
+using namespace PimSetTesting;
 
 namespace {
-
-QStringList g_errors;
-void collectError(const QString& message)
-{
-    g_errors.append(message);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 Lines messageList(const TFormPimSet& form)
 {
@@ -125,7 +104,6 @@ private Q_SLOTS:
     void saveRefusesWhatLoadRefuses();
 
 private:
-    void createForms();
     QString fixture(const QString& name, const QByteArray& bytes);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -138,33 +116,16 @@ void TestPimSetMessages::initTestCase()
 
 void TestPimSetMessages::init()
 {
-    QFile::remove(IniFileName());
-    g_errors.clear();
-    TFormPimSet::FileDialogAnswer = nullptr;
-    TFormPimSet::LossQuestionAnswer = nullptr;
+    startTest();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
 void TestPimSetMessages::cleanup()
 {
-    delete FormPimSet;
-    FormPimSet = nullptr;
-    delete FormPimMain;
-    FormPimMain = nullptr;
-    TFormPimSet::FileDialogAnswer = nullptr;
-    TFormPimSet::LossQuestionAnswer = nullptr;
-    QFile::remove(IniFileName());
+    endTest();
     m_dir.reset();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-}
-
-// The forms in the program's order.
-void TestPimSetMessages::createForms()
-{
-    FormPimMain = new TFormPimMain;
-    FormPimSet = new TFormPimSet;
-    ConnectForms(*FormPimMain, *FormPimSet);
 }
 
 QString TestPimSetMessages::fixture(const QString& name, const QByteArray& bytes)
