@@ -10,6 +10,8 @@
 // default run: it takes a few minutes.
 //
 //   bench_killwrite [kills-per-writer, default 1000]
+#include "../tests/platform/filewrite_fixture.h"
+
 #include "platform/filewrite.h"
 #include "platform/profile.h"
 #include "types/errors.h"
@@ -26,15 +28,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <new>
 #include <random>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+using namespace FileWriteTesting;
 
 namespace {
 
@@ -60,19 +62,6 @@ struct Outcome {
     int temporariesAtEnd = 0;
 };
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(content) == content.size() && file.flush();
-}
-
 int countTemporaries(const QString& folder, const QString& name)
 {
     int count = 0;
@@ -82,30 +71,6 @@ int countTemporaries(const QString& folder, const QString& name)
             ++count;
     }
     return count;
-}
-
-bool setImmutable(const QString& folder, bool on)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
-
-// The folder refuses new files while the file in it stays writable: immutable for root (who
-// may create files anywhere), without write permission for anyone else.
-bool refuseNewFiles(const QString& folder, bool on)
-{
-    if (geteuid() == 0)
-        return setImmutable(folder, on);
-    return chmod(QFile::encodeName(folder).constData(), on ? 0555 : 0755) == 0;
 }
 
 // Two INI contents that differ in one value, one of them longer, with the keys around it that
@@ -203,7 +168,7 @@ Outcome run(const Setup& setup, int kills, std::mt19937& random, const QByteArra
         std::perror("write");
         std::exit(1);
     }
-    if (writer == Writer::IniInPlace && !refuseNewFiles(folder, true)) {
+    if (writer == Writer::IniInPlace && !refuseNewFiles(folder)) {
         std::printf("kill test, INI in place: skipped, no way to make a folder refuse new files "
                     "here\n");
         return outcome;
@@ -269,7 +234,7 @@ Outcome run(const Setup& setup, int kills, std::mt19937& random, const QByteArra
 
     munmap(shared, sizeof(std::atomic<long>));
     if (writer == Writer::IniInPlace)
-        refuseNewFiles(folder, false);
+        allowNewFiles(folder);
     QDir(folder).removeRecursively();
     return outcome;
 }

@@ -1,15 +1,12 @@
-// The message list and its text file: line ends, the 4,096-byte cut, the filling at
-// creation and at showing, the reference and save buttons, lossless round trips, and reads
-// and saves that fail.
-#include "app/startup.h"
-#include "dialogs/msgfollow.h"
-#include "dialogs/pimset.h"
+// The message page and its text file as the user sees them: the editor, the path field and
+// the setting after loads and saves, the filling at creation and at showing, the reference and
+// save buttons, the questions and boxes of reads and saves that fail. What a file's bytes read
+// as and what a save writes are the message file's own tests (tests/messages).
+#include "pimset_fixture.h"
+
 #include "messages/msgfile.h"
-#include "settings/inisettings.h"
 #include "text/cp932.h"
 #include "types/errors.h"
-#include "widgets/application.h"
-#include "window/pimmain.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -21,7 +18,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -37,27 +33,9 @@
 #include <unistd.h>
 
 using Lines = QList<QByteArray>;
+using namespace PimSetTesting;
 
 namespace {
-
-QStringList g_errors;
-void collectError(const QString& message)
-{
-    g_errors.append(message);
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 Lines messageList(const TFormPimSet& form)
 {
@@ -88,10 +66,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void lineEnds_data();
     void lineEnds();
-    void longLineIsCut_data();
-    void longLineIsCut();
     void builtInLinesWithoutSetting();
     void settingFileLoadedAtCreation();
     void deletedSettingFileLeavesStalePathUntilShown();
@@ -108,8 +83,6 @@ private Q_SLOTS:
     void saveThroughDialog();
     void pathOutsideShiftJisIsNotStored();
     void relativePathIsKeptFull();
-    void invalidShiftJisRoundTrips();
-    void binaryFileRoundTrips();
     void refusedSave_data();
     void refusedSave();
     void editTakesEffectAtOnce();
@@ -125,7 +98,6 @@ private Q_SLOTS:
     void saveRefusesWhatLoadRefuses();
 
 private:
-    void createForms();
     QString fixture(const QString& name, const QByteArray& bytes);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -138,33 +110,16 @@ void TestPimSetMessages::initTestCase()
 
 void TestPimSetMessages::init()
 {
-    QFile::remove(IniFileName());
-    g_errors.clear();
-    TFormPimSet::FileDialogAnswer = nullptr;
-    TFormPimSet::LossQuestionAnswer = nullptr;
+    startTest();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
 void TestPimSetMessages::cleanup()
 {
-    delete FormPimSet;
-    FormPimSet = nullptr;
-    delete FormPimMain;
-    FormPimMain = nullptr;
-    TFormPimSet::FileDialogAnswer = nullptr;
-    TFormPimSet::LossQuestionAnswer = nullptr;
-    QFile::remove(IniFileName());
+    endTest();
     m_dir.reset();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
-}
-
-// The forms in the program's order.
-void TestPimSetMessages::createForms()
-{
-    FormPimMain = new TFormPimMain;
-    FormPimSet = new TFormPimSet;
-    ConnectForms(*FormPimMain, *FormPimSet);
 }
 
 QString TestPimSetMessages::fixture(const QString& name, const QByteArray& bytes)
@@ -174,47 +129,13 @@ QString TestPimSetMessages::fixture(const QString& name, const QByteArray& bytes
     return path;
 }
 
-void TestPimSetMessages::lineEnds_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<Lines>("lines");
-    QTest::addColumn<QByteArray>("saved");
-
-    QTest::newRow("crlf with final break")
-        << QByteArray("A\r\nB\r\n") << Lines {"A", "B"} << QByteArray("A\r\nB\r\n");
-    QTest::newRow("crlf empty line inside")
-        << QByteArray("A\r\n\r\nB") << Lines {"A", "", "B"} << QByteArray("A\r\n\r\nB");
-    QTest::newRow("lf only") << QByteArray("A\nB\n") << Lines {"A", "B"}
-                             << QByteArray("A\r\nB\r\n");
-    QTest::newRow("cr only") << QByteArray("A\rB\r") << Lines {"A", "B"}
-                             << QByteArray("A\r\nB\r\n");
-    QTest::newRow("mixed") << QByteArray("A\r\nB\nC\rD") << Lines {"A", "B", "C", "D"}
-                           << QByteArray("A\r\nB\r\nC\r\nD");
-    QTest::newRow("cr before crlf")
-        << QByteArray("A\r\r\nB") << Lines {"A", "", "B"} << QByteArray("A\r\n\r\nB");
-    QTest::newRow("lf before cr") << QByteArray("A\n\rB") << Lines {"A", "", "B"}
-                                  << QByteArray("A\r\n\r\nB");
-    QTest::newRow("no final break")
-        << QByteArray("A\r\nB") << Lines {"A", "B"} << QByteArray("A\r\nB");
-    QTest::newRow("two final breaks")
-        << QByteArray("A\r\n\r\n") << Lines {"A", ""} << QByteArray("A\r\n\r\n");
-    QTest::newRow("empty file") << QByteArray() << Lines {} << QByteArray();
-    QTest::newRow("only a break") << QByteArray("\r\n") << Lines {""} << QByteArray("\r\n");
-    QTest::newRow("nul bytes") << QByteArray("a\0b\nc", 5) << Lines {QByteArray("a\0b", 3), "c"}
-                               << QByteArray("a\0b\r\nc", 6);
-    QTest::newRow("lead byte before the break")
-        << QByteArray("\x82\n\x82\xa0") << Lines {"\x82", "\x82\xa0"}
-        << QByteArray("\x82\r\n\x82\xa0");
-    QTest::newRow("shift-jis text")
-        << sjis("日本語\rｶﾅ\n") << Lines {sjis("日本語"), sjis("ｶﾅ")} << sjis("日本語\r\nｶﾅ\r\n");
-}
-
-// Loading splits on every kind of line end; saving unedited gives the bytes back with CR LF.
+// Loading shows the hourglass meanwhile, then the file's lines and its path, and writes no
+// setting; saving unedited gives the bytes back with CR LF.
 void TestPimSetMessages::lineEnds()
 {
-    QFETCH(QByteArray, file);
-    QFETCH(Lines, lines);
-    QFETCH(QByteArray, saved);
+    const QByteArray file("A\r\nB\nC\rD");
+    const Lines lines {"A", "B", "C", "D"};
+    const QByteArray saved("A\r\nB\r\nC\r\nD");
     createForms();
     const QString path = fixture(QStringLiteral("msg.txt"), file);
     Qt::CursorShape cursorWhileLoading = Qt::ArrowCursor;
@@ -235,35 +156,6 @@ void TestPimSetMessages::lineEnds()
     FormPimSet->BitBtnTxtFNameSav->click();
     QCOMPARE(g_errors, QStringList());
     QCOMPARE(readBytes(path), saved);
-}
-
-void TestPimSetMessages::longLineIsCut_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QByteArray>("read");
-
-    const QByteArray a4096(4096, 'a');
-    QTest::newRow("5000 bytes") << QByteArray(5000, 'x') << QByteArray(4096, 'x');
-    QTest::newRow("exactly 4096 bytes") << a4096 << a4096;
-    QTest::newRow("4095 bytes") << QByteArray(4095, 'b') << QByteArray(4095, 'b');
-    QTest::newRow("double-byte character across the cut")
-        << QByteArray(4095, 'a') + sjis("あ") << QByteArray(4095, 'a') + "\x82";
-    QTest::newRow("double-byte characters only")
-        << sjis("漢").repeated(2500) << sjis("漢").repeated(2048);
-    QTest::newRow("escaped bytes")
-        << QByteArray("\x80").repeated(4100) << QByteArray("\x80").repeated(4096);
-}
-
-void TestPimSetMessages::longLineIsCut()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(QByteArray, read);
-    createForms();
-    FormPimSet->LoadMessageFile(
-        fixture(QStringLiteral("long.txt"), "first\r\n" + line + "\r\nlast"));
-    QCOMPARE(FormPimSet->MessageCount(), 3);
-    QCOMPARE(FormPimSet->MessageLine(1), read);
-    QCOMPARE(FormPimSet->MessageLine(2), QByteArray("last"));
 }
 
 void TestPimSetMessages::builtInLinesWithoutSetting()
@@ -565,41 +457,6 @@ void TestPimSetMessages::relativePathIsKeptFull()
     FormPimSet->LoadMessageFile(QStringLiteral("relative.txt"));
     QCOMPARE(FormPimSet->EditTxtFileName->text(), QFileInfo(path).absoluteFilePath());
     QCOMPARE(messageList(*FormPimSet), Lines {"r"});
-}
-
-// Bytes that are no valid Shift-JIS survive a load and a save unchanged.
-void TestPimSetMessages::invalidShiftJisRoundTrips()
-{
-    const QString source = QStringLiteral(PIMMSG_FIXTURES "/invalid_sjis.txt");
-    const QByteArray expected
-        = readBytes(QStringLiteral(PIMMSG_FIXTURES "/invalid_sjis_saved.txt"));
-    const QString path = fixture(QStringLiteral("copy.txt"), readBytes(source));
-    createForms();
-    FormPimSet->LoadMessageFile(path);
-    QCOMPARE(FormPimSet->MessageCount(), 8);
-    QCOMPARE(FormPimSet->MessageLine(2), QByteArray("lead byte at the end \x82"));
-    FormPimSet->BitBtnTxtFNameSav->click();
-    QCOMPARE(g_errors, QStringList());
-    QCOMPARE(readBytes(path), expected);
-}
-
-// Random bytes, NULs and stray line ends included, load without harm and come back with only
-// their line ends changed.
-void TestPimSetMessages::binaryFileRoundTrips()
-{
-    QRandomGenerator random(932);
-    QByteArray bytes(256 * 1024, Qt::Uninitialized);
-    for (char& byte : bytes)
-        byte = char(random.bounded(256));
-    QByteArray expected = bytes;
-    expected.replace("\r\n", "\n").replace('\r', '\n').replace("\n", "\r\n");
-    const QString path = fixture(QStringLiteral("binary.bin"), bytes);
-    createForms();
-    FormPimSet->LoadMessageFile(path);
-    QCOMPARE(FormPimSet->MessageCount(), int(expected.count("\r\n") + !expected.endsWith("\r\n")));
-    FormPimSet->BitBtnTxtFNameSav->click();
-    QCOMPARE(g_errors, QStringList());
-    QVERIFY(readBytes(path) == expected);
 }
 
 void TestPimSetMessages::refusedSave_data()
@@ -948,8 +805,6 @@ void TestPimSetMessages::fileAtTheLimitsLoads()
     FormPimSet->LoadMessageFile(path);
     QCOMPARE(g_errors, QStringList());
     QCOMPARE(FormPimSet->EditTxtFileName->text(), path);
-    QCOMPARE(FormPimSet->MessageCount(), int(bytes.count("\r\n")) + 1);
-    QCOMPARE(FormPimSet->MessageLine(0), longLine.left(MaxMessageLineBytes));
     FormPimSet->BitBtnTxtFNameSav->click();
     QCOMPARE(readBytes(path), bytes);
 }
@@ -1032,12 +887,6 @@ void TestPimSetMessages::saveRefusesWhatLoadRefuses()
     QCOMPARE(readBytes(path), file);
     QCOMPARE(ReadMSGTXFL(), QByteArray());
     QVERIFY(FormPimSet->BitBtnTxtFNameSav->isEnabled());
-    // The load says the same of the file that the save would have written.
-    const QByteArray wouldBe = FormPimSet->MsgFollower->encoding() == MessageEncoding::ShiftJis
-        ? encodeCp932(text)
-        : text.toUtf8();
-    const QString other = fixture(QStringLiteral("other.txt"), wouldBe);
-    QVERIFY_THROWS_EXCEPTION(EFileError, readMessageFileBytes(other));
 }
 
 QTEST_MAIN(TestPimSetMessages)

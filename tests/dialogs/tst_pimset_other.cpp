@@ -2,16 +2,13 @@
 // the autostart entry and applied when the dialog closes, and the pause under the pointer
 // (HOVERSTOP); where the two boxes sit, writes that fail, and the dialog opened over a display
 // that the pointer holds.
-#include "app/startup.h"
+#include "pimset_fixture.h"
+
 #include "components/mmtimer.h"
 #include "desktop/autostart.h"
-#include "dialogs/pimset.h"
 #include "platform/modulepath.h"
-#include "settings/inisettings.h"
-#include "widgets/application.h"
 #include "widgets/panel.h"
 #include "widgets/speedbutton.h"
-#include "window/pimmain.h"
 #include "window/pimmain_hover.h"
 
 #include <QCheckBox>
@@ -27,29 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
-
-QStringList g_errors;
-void collectError(const QString& message)
-{
-    g_errors.append(message);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-} // namespace
+using namespace PimSetTesting;
 
 class TestPimSetOther : public QObject {
     Q_OBJECT
@@ -84,24 +59,16 @@ void TestPimSetOther::initTestCase()
 
 void TestPimSetOther::init()
 {
-    QFile::remove(IniFileName());
+    startTest();
     const QString autostart = m_config.filePath(QStringLiteral("autostart"));
     QFile::remove(autostart);
     QDir(autostart).removeRecursively();
-    g_errors.clear();
-    FormPimMain = new TFormPimMain;
-    FormPimSet = new TFormPimSet;
-    ConnectForms(*FormPimMain, *FormPimSet);
+    createForms();
 }
 
 void TestPimSetOther::cleanup()
 {
-    QDir().rmdir(IniFileName());
-    delete FormPimSet;
-    FormPimSet = nullptr;
-    delete FormPimMain;
-    FormPimMain = nullptr;
-    QFile::remove(IniFileName());
+    endTest();
 }
 
 void TestPimSetOther::showOtherPage()
@@ -162,12 +129,12 @@ void TestPimSetOther::loginRunShownFromEntry()
     else if (entry == QLatin1String("other"))
         content = AutostartEntry(QStringLiteral("/usr/bin/pimmsg"));
     if (!content.isEmpty())
-        writeFile(path, content);
+        writeBytes(path, content);
     showOtherPage();
     QCOMPARE(FormPimSet->CheckBoxLoginRun->isChecked(), checked);
     FormPimSet->BitBtnCancel->click();
     QVERIFY(!FormPimSet->isVisible());
-    QCOMPARE(readFile(path), content);
+    QCOMPARE(readBytes(path), content);
     QCOMPARE(QFileInfo::exists(path), !content.isEmpty());
     QCOMPARE(g_errors, QStringList());
 }
@@ -204,7 +171,7 @@ void TestPimSetOther::loginRunAppliedOnClose()
     QCOMPARE(LoginRunEnabled(), !before);
     QCOMPARE(QFileInfo::exists(AutostartEntryPath()), !before);
     if (!before)
-        QCOMPARE(readFile(AutostartEntryPath()), AutostartEntry(GetModuleFileName()));
+        QCOMPARE(readBytes(AutostartEntryPath()), AutostartEntry(GetModuleFileName()));
     QCOMPARE(g_errors, QStringList());
     showOtherPage();
     QCOMPARE(FormPimSet->CheckBoxLoginRun->isChecked(), !before);
@@ -226,7 +193,7 @@ void TestPimSetOther::refusedWritesLoseNothing()
     QFETCH(bool, entryRefused);
     const QString autostart = QFileInfo(AutostartEntryPath()).path();
     if (entryRefused)
-        writeFile(autostart, "not a folder");
+        writeBytes(autostart, "not a folder");
     showOtherPage();
     if (iniRefused) {
         QFile::remove(IniFileName());
@@ -240,7 +207,7 @@ void TestPimSetOther::refusedWritesLoseNothing()
     QCOMPARE(g_errors.size(), 1);
     if (entryRefused) {
         QVERIFY2(g_errors.first().contains(autostart), qPrintable(g_errors.first()));
-        QCOMPARE(readFile(autostart), QByteArray("not a folder"));
+        QCOMPARE(readBytes(autostart), QByteArray("not a folder"));
         QVERIFY(!LoginRunEnabled());
         QCOMPARE(ReadATRUN(), 0);
         QCOMPARE(ReadHOVERSTOP(), 1);

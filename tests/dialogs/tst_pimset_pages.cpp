@@ -1,18 +1,15 @@
 // The settings dialog's pages of format, speed, colours and auto-run: what it shows from the
 // INI file, what it writes and when, the default boxes, the test buttons, the choosers driven
 // by code, and INI writes that fail while it is open.
-#include "app/startup.h"
+#include "pimset_fixture.h"
+
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
 #include "dialogs/fontchooser.h"
-#include "dialogs/pimset.h"
 #include "dialogs/spinedit.h"
-#include "settings/inisettings.h"
 #include "text/cp932.h"
-#include "widgets/application.h"
 #include "widgets/panel.h"
 #include "widgets/speedbutton.h"
-#include "window/pimmain.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -27,13 +24,9 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
+using namespace PimSetTesting;
 
-QStringList g_errors;
-void collectError(const QString& message)
-{
-    g_errors.append(message);
-}
+namespace {
 
 const QString Idle = QStringLiteral("ﾃｽﾄ表示開始(&T)");
 const QString Running = QStringLiteral("ﾃｽﾄ表示停止(&T)");
@@ -96,25 +89,13 @@ void TestPimSetPages::initTestCase()
 
 void TestPimSetPages::init()
 {
-    QFile::remove(IniFileName());
-    g_errors.clear();
-    TFormPimSet::ColorDialogAnswer = nullptr;
-    TFormPimSet::FontDialogAnswer = nullptr;
-    FormPimMain = new TFormPimMain;
-    FormPimSet = new TFormPimSet;
-    ConnectForms(*FormPimMain, *FormPimSet);
+    startTest();
+    createForms();
 }
 
 void TestPimSetPages::cleanup()
 {
-    QDir().rmdir(IniFileName());
-    delete FormPimSet;
-    FormPimSet = nullptr;
-    delete FormPimMain;
-    FormPimMain = nullptr;
-    TFormPimSet::ColorDialogAnswer = nullptr;
-    TFormPimSet::FontDialogAnswer = nullptr;
-    QFile::remove(IniFileName());
+    endTest();
 }
 
 // Shown as the main window shows it (but not modally), active so that focus moves work.

@@ -1,5 +1,7 @@
 // Replacing a file's content: in place where the folder refuses new files, a full disk that
 // leaves the old file as it was, errors that name their cause, stale temporaries removed.
+#include "filewrite_fixture.h"
+
 #include "platform/filewrite.h"
 #include "platform/profile.h"
 #include "types/errors.h"
@@ -18,9 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <memory>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,22 +28,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace FileWriteTesting;
+
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(content) == content.size() && file.flush();
-}
 
 // Lines of text of about the given size, as a message file holds them.
 QByteArray messageBytes(qsizetype size, char letter)
@@ -58,38 +45,6 @@ ino_t inodeOf(const QString& path)
 {
     struct stat st;
     return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-// Root may create files in any folder and write any file; an immutable one refuses it too.
-bool setImmutable(const QString& path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
-
-// Makes the folder refuse new files while its files stay writable; false when this system
-// offers no way to.
-bool refuseNewFiles(const QString& folder)
-{
-    if (geteuid() == 0)
-        return setImmutable(folder, true);
-    return chmod(QFile::encodeName(folder).constData(), 0555) == 0;
-}
-
-void allowNewFiles(const QString& folder)
-{
-    if (geteuid() == 0)
-        setImmutable(folder, false);
-    chmod(QFile::encodeName(folder).constData(), 0755);
 }
 
 // Whether a file of this folder can reserve space past the file size limit: tmpfs refuses that
