@@ -58,6 +58,8 @@ public:
     FollowNotice notice() const { return m_notice; }
     // Broken UTF-8 bytes in the content last taken from the followed file.
     qsizetype brokenBytes() const { return m_brokenBytes; }
+    // What tells it of the file's changes; the follower takes up each as it says above.
+    const MessageFileWatch& watch() const { return m_watch; }
 
 Q_SIGNALS:
     // The text to show, read from these bytes in this encoding (whose line ends it keeps),
