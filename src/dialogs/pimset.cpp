@@ -96,7 +96,13 @@ TFormPimSet::TFormPimSet(QWidget* parent) : QDialog(parent)
     BitBtnCancel = makeButton(QStringLiteral("閉じる"), this, QRect(429, 329, 91, 30));
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    MsgFollower = new MessageFollower(*this);
+    MsgFollower = new MessageFollower(*this,
+                                      {.pathField = EditTxtFileName,
+                                       .editor = MemoMsg,
+                                       .encodingBox = TabSheetMsg->ComboBoxMsgEnc,
+                                       .optionPage = TabSheetOther});
+    connect(MsgFollower, &MessageFollower::aboutToReload, this,
+            &TFormPimSet::messagesAboutToReload);
     connect(MsgFollower, &MessageFollower::noticeChanged, TabSheetMsg,
             [this](FollowNotice notice, const QString& text) {
                 TabSheetMsg->ShowFollowNotice(notice == FollowNotice::None ? QString() : text);
