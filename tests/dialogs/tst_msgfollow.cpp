@@ -3,6 +3,7 @@
 // they keep coming, unsaved edits are asked about in one box that holds nothing up, a file that
 // goes or cannot be read is said once without a box, and the display finishes the line it
 // shows before it goes on with the new text's first line.
+#include "../messages/msgfile_fixture.h"
 #include "../window/pimmain_fixture.h"
 
 #include "dialogs/msgfollow.h"
@@ -44,22 +45,8 @@ QByteArray readBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size();
-}
-
-// As editors and scripts save: a new file beside, renamed over the old one.
-bool replaceByRename(const QString& path, const QByteArray& bytes)
-{
-    const QString temporary = path + QStringLiteral(".new");
-    return writeBytes(temporary, bytes)
-        && std::rename(QFile::encodeName(temporary).constData(),
-                       QFile::encodeName(path).constData())
-        == 0;
-}
+using MessageFileTesting::replaceByRename;
+using MessageFileTesting::writeBytes;
 
 QString editorText()
 {

@@ -2,6 +2,7 @@
 // the setting after loads and saves, the filling at creation and at showing, the reference and
 // save buttons, the questions and boxes of reads and saves that fail. What a file's bytes read
 // as and what a save writes are the message file's own tests (tests/messages).
+#include "../messages/msgfile_fixture.h"
 #include "pimset_fixture.h"
 
 #include "messages/msgfile.h"
@@ -713,19 +714,7 @@ void TestPimSetMessages::unstorableCharactersAskBeforeSaving()
 
 void TestPimSetMessages::refusedFileChangesNothing_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("cause");
-    const QString special = QStringLiteral("通常のファイルではない");
-    QTest::newRow("fifo") << "fifo" << special;
-    QTest::newRow("character device") << "device" << special;
-    QTest::newRow("2 GiB sparse file") << "sparse"
-                                       << "2,147,483,648 バイト";
-    QTest::newRow("20 MB in one line") << "one line"
-                                       << "4,194,304 バイト";
-    QTest::newRow("one byte over the size") << "over size"
-                                            << "4,194,305 バイト";
-    QTest::newRow("one line one byte too long") << "long line"
-                                                << "2 行目は 262,145 バイト";
+    MessageFileTesting::addRefusedFileRows();
 }
 
 // A file that is no regular file, or beyond the limits, is refused at once with a message that
@@ -735,24 +724,8 @@ void TestPimSetMessages::refusedFileChangesNothing()
 {
     QFETCH(QString, kind);
     QFETCH(QString, cause);
-    QString path = m_dir->filePath(QStringLiteral("refused.txt"));
-    if (kind == QLatin1String("fifo")) {
-        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    } else if (kind == QLatin1String("device")) {
-        path = QStringLiteral("/dev/zero");
-    } else if (kind == QLatin1String("sparse")) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(qint64(2) << 30));
-    } else if (kind == QLatin1String("one line")) {
-        fixture(QStringLiteral("refused.txt"), QByteArray(20 * 1000 * 1000, 'x'));
-    } else if (kind == QLatin1String("over size")) {
-        fixture(QStringLiteral("refused.txt"),
-                QByteArray("0123456789abcd\r\n").repeated(MaxMessageFileBytes / 16) + "x");
-    } else {
-        fixture(QStringLiteral("refused.txt"),
-                "first\r\n" + QByteArray(MaxMessageFileLineBytes + 1, 'x') + "\r\nlast");
-    }
+    const QString path = MessageFileTesting::makeRefusedFile(QDir(m_dir->path()), kind);
+    QVERIFY(!path.isEmpty());
     const QString good = fixture(QStringLiteral("good.txt"), "good\r\n");
     createForms();
     FormPimSet->LoadMessageFile(good);
@@ -793,12 +766,7 @@ void TestPimSetMessages::refusedFileChangesNothing()
 // A file of exactly the largest size, holding a line of exactly the longest length, loads.
 void TestPimSetMessages::fileAtTheLimitsLoads()
 {
-    const QByteArray longLine(MaxMessageFileLineBytes, 'y');
-    QByteArray bytes = longLine + "\r\n";
-    const QByteArray filler("0123456789abcd\r\n");
-    while (bytes.size() + filler.size() <= MaxMessageFileBytes)
-        bytes += filler;
-    bytes += QByteArray(MaxMessageFileBytes - bytes.size(), 'z');
+    const QByteArray bytes = MessageFileTesting::fileAtTheLimits();
     QCOMPARE(bytes.size(), MaxMessageFileBytes);
     const QString path = fixture(QStringLiteral("limits.txt"), bytes);
     createForms();

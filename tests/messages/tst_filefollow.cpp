@@ -2,6 +2,8 @@
 // waits for an answer while the text holds unsaved edits and that the answer takes the newest
 // content, the notices of a file that goes, comes back or has broken bytes, each said once and
 // in order, and a load that fails changing nothing.
+#include "msgfile_fixture.h"
+
 #include "messages/filefollow.h"
 #include "settings/inisettings.h"
 #include "text/cp932.h"
@@ -20,22 +22,8 @@ namespace {
 
 const QByteArray Bom("\xEF\xBB\xBF", 3);
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size();
-}
-
-// As editors and scripts save: a new file beside, renamed over the old one.
-bool replaceByRename(const QString& path, const QByteArray& bytes)
-{
-    const QString temporary = path + QStringLiteral(".new");
-    return writeBytes(temporary, bytes)
-        && std::rename(QFile::encodeName(temporary).constData(),
-                       QFile::encodeName(path).constData())
-        == 0;
-}
+using MessageFileTesting::replaceByRename;
+using MessageFileTesting::writeBytes;
 
 QString noticeName(FollowNotice notice)
 {

@@ -3,6 +3,8 @@
 // invalid and binary bytes, the limits of size and line length, and the files that a load
 // refuses (unreadable, special, too large) and a save refuses alike. The file is loaded as the
 // message page loads it: its bytes read, their encoding told, the editor's document filled.
+#include "msgfile_fixture.h"
+
 #include "messages/msgfile.h"
 #include "text/cp932.h"
 #include "text/msgencoding.h"
@@ -263,19 +265,7 @@ void TestMsgFile::binaryFileRoundTrips()
 
 void TestMsgFile::refusedFile_data()
 {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("cause");
-    const QString special = QStringLiteral("通常のファイルではない");
-    QTest::newRow("fifo") << "fifo" << special;
-    QTest::newRow("character device") << "device" << special;
-    QTest::newRow("2 GiB sparse file") << "sparse"
-                                       << "2,147,483,648 バイト";
-    QTest::newRow("20 MB in one line") << "one line"
-                                       << "4,194,304 バイト";
-    QTest::newRow("one byte over the size") << "over size"
-                                            << "4,194,305 バイト";
-    QTest::newRow("one line one byte too long") << "long line"
-                                                << "2 行目は 262,145 バイト";
+    MessageFileTesting::addRefusedFileRows();
 }
 
 // A file that is no regular file, or beyond the limits, is refused at once, without waiting
@@ -284,24 +274,8 @@ void TestMsgFile::refusedFile()
 {
     QFETCH(QString, kind);
     QFETCH(QString, cause);
-    QString path = m_dir->filePath(QStringLiteral("refused.txt"));
-    if (kind == QLatin1String("fifo")) {
-        QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-    } else if (kind == QLatin1String("device")) {
-        path = QStringLiteral("/dev/zero");
-    } else if (kind == QLatin1String("sparse")) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(qint64(2) << 30));
-    } else if (kind == QLatin1String("one line")) {
-        fixture(QStringLiteral("refused.txt"), QByteArray(20 * 1000 * 1000, 'x'));
-    } else if (kind == QLatin1String("over size")) {
-        fixture(QStringLiteral("refused.txt"),
-                QByteArray("0123456789abcd\r\n").repeated(MaxMessageFileBytes / 16) + "x");
-    } else {
-        fixture(QStringLiteral("refused.txt"),
-                "first\r\n" + QByteArray(MaxMessageFileLineBytes + 1, 'x') + "\r\nlast");
-    }
+    const QString path = MessageFileTesting::makeRefusedFile(QDir(m_dir->path()), kind);
+    QVERIFY(!path.isEmpty());
     QVERIFY(isExistingFile(path));
     try {
         readMessageFileBytes(path);
@@ -316,18 +290,13 @@ void TestMsgFile::refusedFile()
 // and saves back unchanged.
 void TestMsgFile::fileAtTheLimitsLoads()
 {
-    const QByteArray longLine(MaxMessageFileLineBytes, 'y');
-    QByteArray bytes = longLine + "\r\n";
-    const QByteArray filler("0123456789abcd\r\n");
-    while (bytes.size() + filler.size() <= MaxMessageFileBytes)
-        bytes += filler;
-    bytes += QByteArray(MaxMessageFileBytes - bytes.size(), 'z');
+    const QByteArray bytes = MessageFileTesting::fileAtTheLimits();
     QCOMPARE(bytes.size(), MaxMessageFileBytes);
     const QString path = fixture(QStringLiteral("limits.txt"), bytes);
     MessageFile message;
     message.load(path);
     QCOMPARE(messageCount(message.document), int(bytes.count("\r\n")) + 1);
-    QCOMPARE(messageLine(message.document, 0), longLine.left(MaxMessageLineBytes));
+    QCOMPARE(messageLine(message.document, 0), QByteArray(MaxMessageLineBytes, 'y'));
     const QByteArray saved = message.saved();
     checkSavedMessageFile(path, saved);
     QVERIFY(saved == bytes);

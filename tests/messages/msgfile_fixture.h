@@ -1,0 +1,88 @@
+// Message files that the tests of the message file and of its dialog both make: files written
+// as another program writes them, and the files a load refuses, one kind per row. Qt Core only.
+#pragma once
+
+#include "messages/msgfile.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTest>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace MessageFileTesting {
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
+}
+
+// As editors and scripts save: a new file beside, renamed over the old one.
+inline bool replaceByRename(const QString& path, const QByteArray& bytes)
+{
+    const QString temporary = path + QStringLiteral(".new");
+    return writeBytes(temporary, bytes)
+        && std::rename(QFile::encodeName(temporary).constData(),
+                       QFile::encodeName(path).constData())
+        == 0;
+}
+
+// The files a load refuses: the row's kind, and the cause the refusal names.
+inline void addRefusedFileRows()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    const QString special = QStringLiteral("通常のファイルではない");
+    QTest::newRow("fifo") << "fifo" << special;
+    QTest::newRow("character device") << "device" << special;
+    QTest::newRow("2 GiB sparse file") << "sparse"
+                                       << "2,147,483,648 バイト";
+    QTest::newRow("20 MB in one line") << "one line"
+                                       << "4,194,304 バイト";
+    QTest::newRow("one byte over the size") << "over size"
+                                            << "4,194,305 バイト";
+    QTest::newRow("one line one byte too long") << "long line"
+                                                << "2 行目は 262,145 バイト";
+}
+
+// Makes a refused file of that kind in the folder and returns its path (for a device, one that
+// is there already); empty when it could not be made.
+inline QString makeRefusedFile(const QDir& folder, const QString& kind)
+{
+    const QString path = folder.filePath(QStringLiteral("refused.txt"));
+    if (kind == QLatin1String("fifo"))
+        return mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+    if (kind == QLatin1String("device"))
+        return QStringLiteral("/dev/zero");
+    if (kind == QLatin1String("sparse")) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(qint64(2) << 30) ? path : QString();
+    }
+    QByteArray bytes;
+    if (kind == QLatin1String("one line"))
+        bytes = QByteArray(20 * 1000 * 1000, 'x');
+    else if (kind == QLatin1String("over size"))
+        bytes = QByteArray("0123456789abcd\r\n").repeated(MaxMessageFileBytes / 16) + "x";
+    else
+        bytes = "first\r\n" + QByteArray(MaxMessageFileLineBytes + 1, 'x') + "\r\nlast";
+    return writeBytes(path, bytes) ? path : QString();
+}
+
+// A file of exactly the largest size whose first line is exactly the longest.
+inline QByteArray fileAtTheLimits()
+{
+    const QByteArray longLine(MaxMessageFileLineBytes, 'y');
+    QByteArray bytes = longLine + "\r\n";
+    const QByteArray filler("0123456789abcd\r\n");
+    while (bytes.size() + filler.size() <= MaxMessageFileBytes)
+        bytes += filler;
+    bytes += QByteArray(MaxMessageFileBytes - bytes.size(), 'z');
+    return bytes;
+}
+
+} // namespace MessageFileTesting
