@@ -304,28 +304,7 @@ void TestMsgFile::fileAtTheLimitsLoads()
 
 void TestMsgFile::saveRefusesWhatLoadRefuses_data()
 {
-    QTest::addColumn<QByteArray>("file"); // the file the editor's text came from
-    QTest::addColumn<QString>("text"); // the editor's text then
-    QTest::addColumn<QString>("refusal"); // part of the message, or empty when saved
-
-    const QByteArray sjisFile("old\r\n");
-    const QByteArray utf8File("日本語のテキスト\n");
-    const auto longest = int(MaxMessageFileLineBytes);
-    QTest::newRow("line of 9,000 bytes") << sjisFile << QString(9000, u'x') << QString();
-    QTest::newRow("line at the limit") << sjisFile << QString(longest, u'x') << QString();
-    QTest::newRow("line one byte beyond")
-        << sjisFile << u"a\n"_qs + QString(longest + 1, u'x') << u"2 行目"_qs;
-    // Counted in the file's bytes, not in characters.
-    QTest::newRow("double-byte characters beyond the limit")
-        << sjisFile << QString(longest / 2 + 1, u'漢') << u"1 行目"_qs;
-    QTest::newRow("utf-8 characters beyond the limit")
-        << utf8File << QString(longest / 3 + 1, u'漢') << u"1 行目"_qs;
-    QTest::newRow("utf-8 characters at the limit")
-        << utf8File << QString(longest / 3, u'漢') << QString();
-    QString lines;
-    while (lines.size() <= MaxMessageFileBytes)
-        lines += u"0123456789abcdef\n"_qs;
-    QTest::newRow("file beyond the largest size") << sjisFile << lines << u"大きさ"_qs;
+    MessageFileTesting::addSaveLimitRows();
 }
 
 // The save refuses, with a message naming the file and the limit, exactly what the load would
