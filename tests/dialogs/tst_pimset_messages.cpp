@@ -231,10 +231,7 @@ void TestPimSetMessages::pathNamingNoFile()
 
 void TestPimSetMessages::unreadableFile_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("reason");
-    QTest::newRow("no permission") << QStringLiteral("mode 000") << EACCES;
-    QTest::newRow("read error") << QStringLiteral("read error") << EIO;
+    MessageFileTesting::addUnreadableFileRows();
 }
 
 // A file that exists but cannot be read ends the load with an error naming the file and the
@@ -243,18 +240,10 @@ void TestPimSetMessages::unreadableFile()
 {
     QFETCH(QString, how);
     QFETCH(int, reason);
-    QString path;
-    if (how == QLatin1String("mode 000")) {
-        if (geteuid() == 0)
-            QSKIP("root reads a file of mode 000");
-        path = fixture(QStringLiteral("secret.txt"), "secret");
-        QVERIFY(QFile::setPermissions(path, {}));
-    } else {
-        // A regular file that the system refuses to read, also to root.
-        path = QStringLiteral("/proc/self/mem");
-        if (!QFileInfo(path).isFile())
-            QSKIP("no /proc/self/mem here");
-    }
+    QString none;
+    const QString path = MessageFileTesting::makeUnreadableFile(QDir(m_dir->path()), how, none);
+    if (path.isEmpty())
+        QSKIP(qPrintable(none));
     createForms();
     try {
         FormPimSet->LoadMessageFile(path);

@@ -7,11 +7,14 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace MessageFileTesting {
 
@@ -30,6 +33,34 @@ inline bool replaceByRename(const QString& path, const QByteArray& bytes)
         && std::rename(QFile::encodeName(temporary).constData(),
                        QFile::encodeName(path).constData())
         == 0;
+}
+
+// The files that exist but cannot be read: how, and the system's reason the refusal names.
+inline void addUnreadableFileRows()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("no permission") << QStringLiteral("mode 000") << EACCES;
+    QTest::newRow("read error") << QStringLiteral("read error") << EIO;
+}
+
+// Makes such a file in the folder and returns its path; empty, with the reason in none, where
+// this machine cannot have one.
+inline QString makeUnreadableFile(const QDir& folder, const QString& how, QString& none)
+{
+    if (how == QLatin1String("mode 000")) {
+        if (geteuid() == 0) {
+            none = QStringLiteral("root reads a file of mode 000");
+            return QString();
+        }
+        const QString path = folder.filePath(QStringLiteral("secret.txt"));
+        return writeBytes(path, "secret") && QFile::setPermissions(path, {}) ? path : QString();
+    }
+    // A regular file that the system refuses to read, also to root.
+    const QString path = QStringLiteral("/proc/self/mem");
+    if (!QFileInfo(path).isFile())
+        none = QStringLiteral("no /proc/self/mem here");
+    return none.isEmpty() ? path : QString();
 }
 
 // The files a load refuses: the row's kind, and the cause the refusal names.

@@ -197,10 +197,7 @@ void TestMsgFile::longLineIsCut()
 
 void TestMsgFile::unreadableFile_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("reason");
-    QTest::newRow("no permission") << QStringLiteral("mode 000") << EACCES;
-    QTest::newRow("read error") << QStringLiteral("read error") << EIO;
+    MessageFileTesting::addUnreadableFileRows();
 }
 
 // A file that exists but cannot be read is refused with an error naming the file and the
@@ -209,18 +206,10 @@ void TestMsgFile::unreadableFile()
 {
     QFETCH(QString, how);
     QFETCH(int, reason);
-    QString path;
-    if (how == QLatin1String("mode 000")) {
-        if (geteuid() == 0)
-            QSKIP("root reads a file of mode 000");
-        path = fixture(QStringLiteral("secret.txt"), "secret");
-        QVERIFY(QFile::setPermissions(path, {}));
-    } else {
-        // A regular file that the system refuses to read, also to root.
-        path = QStringLiteral("/proc/self/mem");
-        if (!QFileInfo(path).isFile())
-            QSKIP("no /proc/self/mem here");
-    }
+    QString none;
+    const QString path = MessageFileTesting::makeUnreadableFile(QDir(m_dir->path()), how, none);
+    if (path.isEmpty())
+        QSKIP(qPrintable(none));
     QVERIFY(isExistingFile(path));
     try {
         readMessageFileBytes(path);
