@@ -18,14 +18,17 @@ machine="$(nproc) cores, $(uname -m), $(date -u +%Y-%m-%d)"
     echo "# Benchmarks"
     echo
     echo "Made by \`tools/bench.sh\` on $machine. Each figure stands beside its target."
-    echo "Benchmarks that draw run under Xvfb (1280x800x24)."
+    echo "Benchmarks that draw run under Xvfb (1280x800x24) with openbox."
 } >"$report"
 
+# A window manager runs in each server, as on a desktop: without one a minimise is not
+# honoured, the window stays in sight and goes on painting.
 for bench in build/bench/bench_*; do
     [ -f "$bench" ] && [ -x "$bench" ] || continue
     name=$(basename "$bench")
     echo "running $name" >&2
-    output=$(xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb "$bench" 2>&1) \
+    output=$(xvfb-run -a -s "-screen 0 1280x800x24" \
+        env QT_QPA_PLATFORM=xcb tools/with-wm.sh "$bench" 2>&1) \
         || output+=$'\n'"(exit status $?)"
     {
         echo
