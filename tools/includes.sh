@@ -78,8 +78,9 @@ fi
 ((failed)) || echo "includes: no circle, no include a folder may not make"
 
 # "<from> <to> <file> <included file>" for every quoted include of one file's node into another
-# node, a node being a path below src/ without its extension. An include is looked for beside the file first, as
-# the compiler does, then from src/; one that names no file of src/ (Qt's, generated) is none.
+# node, a node being a path below src/ without its extension. An include is looked for beside
+# the file first, as the compiler does, then from src/; one that names no file of src/ (Qt's,
+# generated) is none.
 files=$(cd "$src" && find . \( -name '*.cpp' -o -name '*.h' \) | sed 's#^\./##' | sort)
 file_edges=$(cd "$src" && printf '%s\n' "$files" | tr '\n' '\0' | xargs -0 awk '
     function node(path) { sub(/\.[^.\/]*$/, "", path); return path }
