@@ -27,6 +27,7 @@
 #include "types/font.h"
 #include "widgets/application.h"
 #include "widgets/panel.h"
+#include "widgets/sightwatch.h"
 #include "window/pimmain.h"
 
 #include <QDir>
@@ -115,6 +116,17 @@ void settle()
 {
     for (int n = 0; n < 5; ++n)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Waits, for at most two seconds, until the window system has told whether the window is in
+// sight as asked: a window manager minimises and restores a window some time after the request.
+void settleSight(bool seen)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (FormPimMain->Sight->Seen() != seen && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
 }
 
 // The tick counter of the run being measured; the tick that reaches the target ends it.
@@ -341,7 +353,7 @@ bool measureMinimised(const XServerClock& xclock, const QList<int>& modes,
                     continue;
                 prepareRun(mode, line, period);
                 FormPimMain->showMinimized();
-                settle();
+                settleSight(false);
                 PaintTally tally;
                 qApp->installEventFilter(&tally);
                 costs[mode] << measure(xclock, runTicks, start, stop);
@@ -349,7 +361,7 @@ bool measureMinimised(const XServerClock& xclock, const QList<int>& modes,
                 paints[mode] += tally.paints;
                 flushes[mode] += tally.updateRequests;
                 FormPimMain->showNormal();
-                settle();
+                settleSight(true);
             }
         }
         const Cost timer = medianCost(timerOnly);
