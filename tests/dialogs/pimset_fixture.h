@@ -3,6 +3,7 @@
 // order.
 #pragma once
 
+#include "../messages/msgfile_fixture.h"
 #include "app/startup.h"
 #include "dialogs/pimset.h"
 #include "settings/inisettings.h"
@@ -25,11 +26,7 @@ inline void collectError(const QString& message)
     g_errors.append(message);
 }
 
-inline QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using MessageFileTesting::readBytes;
 
 // Makes the file's folder when it is missing.
 inline void writeBytes(const QString& path, const QByteArray& bytes)

@@ -39,11 +39,7 @@ QStringList& notices()
     return list;
 }
 
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using MessageFileTesting::readBytes;
 
 using MessageFileTesting::replaceByRename;
 using MessageFileTesting::writeBytes;

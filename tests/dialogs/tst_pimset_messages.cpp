@@ -2,7 +2,6 @@
 // the setting after loads and saves, the filling at creation and at showing, the reference and
 // save buttons, the questions and boxes of reads and saves that fail. What a file's bytes read
 // as and what a save writes are the message file's own tests (tests/messages).
-#include "../messages/msgfile_fixture.h"
 #include "pimset_fixture.h"
 
 #include "messages/msgfile.h"

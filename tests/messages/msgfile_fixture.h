@@ -18,6 +18,13 @@
 
 namespace MessageFileTesting {
 
+// Empty when the file cannot be read.
+inline QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

@@ -27,18 +27,7 @@ using Lines = QList<QByteArray>;
 
 namespace {
 
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
+using MessageFileTesting::readBytes;
 
 // A message file in the editor's document, as the message page holds it.
 struct MessageFile {
@@ -114,7 +103,8 @@ void TestMsgFile::cleanup()
 QString TestMsgFile::fixture(const QString& name, const QByteArray& bytes)
 {
     const QString path = m_dir->filePath(name);
-    writeBytes(path, bytes);
+    if (!MessageFileTesting::writeBytes(path, bytes))
+        QTest::qFail(qPrintable(QStringLiteral("cannot write ") + path), __FILE__, __LINE__);
     return path;
 }
 
