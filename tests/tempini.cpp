@@ -22,6 +22,8 @@ void useTemporaryIni()
     SetIniFileName(folder.filePath(QCoreApplication::applicationName() + QStringLiteral(".INI")));
     // The journals of in-place writes too, rather than in the state folder of whoever runs it.
     qputenv("XDG_STATE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("state"))));
+    // And the feeds' cache.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("cache"))));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 class MessageList {
 public:
@@ -15,4 +16,10 @@ public:
     virtual int MessageCount() const = 0;
     // An index outside the list gives an empty line.
     virtual QByteArray MessageLine(int index) const = 0;
+    // The address the line at an index links to (a feed's item), empty for none.
+    virtual QString MessageLink(int index) const
+    {
+        Q_UNUSED(index);
+        return {};
+    }
 };
