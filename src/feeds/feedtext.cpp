@@ -87,29 +87,6 @@ QString decodeShiftJis(const QByteArray& bytes)
     return text;
 }
 
-// JIS X 0208 row and cell bytes (0x21-0x7E each) as Shift-JIS: two rows share a lead byte.
-void appendShiftJisOfJis(QByteArray& out, unsigned j1, unsigned j2)
-{
-    const unsigned lead = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
-    unsigned trail = 0;
-    if (j1 & 1)
-        trail = j2 + (j2 >= 0x60 ? 0x20 : 0x1F);
-    else
-        trail = j2 + 0x7E;
-    out.append(char(lead));
-    out.append(char(trail));
-}
-
-bool isJisByte(unsigned byte)
-{
-    return byte >= 0x21 && byte <= 0x7E;
-}
-
-bool isEucByte(unsigned byte)
-{
-    return byte >= 0xA1 && byte <= 0xFE;
-}
-
 // The charset names known here, lower case; an alias reads as its encoding.
 bool knownEncoding(QByteArray name, FeedEncoding* encoding)
 {
@@ -218,6 +195,234 @@ QByteArray declaredEncoding(const QByteArray& bytes)
     return close < 0 ? QByteArray() : declaration.mid(i + 1, close - i - 1);
 }
 
+// Text in one of the JIS encodings, made of Shift-JIS bytes where JIS X 0208 and the half-width
+// katakana are concerned, and of the system's converter for JIS X 0212 (which has no Shift-JIS
+// form; EUC-JP as Windows and the web write it also keeps the IBM extensions there).
+class JisText {
+public:
+    JisText() = default;
+    ~JisText()
+    {
+        if (m_jisX0212Open)
+            iconv_close(m_jisX0212);
+    }
+    JisText(const JisText&) = delete;
+    JisText& operator=(const JisText&) = delete;
+
+    void byte(unsigned value) { m_shiftJis.append(char(value)); }
+    void none() { m_shiftJis.append(NoCharacter); }
+
+    // JIS X 0208 row and cell bytes (0x21-0x7E each) as Shift-JIS: two rows share a lead byte.
+    void jisX0208(unsigned j1, unsigned j2)
+    {
+        const unsigned lead = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
+        const unsigned trail = (j1 & 1) ? j2 + (j2 >= 0x60 ? 0x20 : 0x1F) : j2 + 0x7E;
+        byte(lead);
+        byte(trail);
+    }
+
+    void jisX0212(unsigned j1, unsigned j2)
+    {
+        flush();
+        m_text.append(QChar(jisX0212Character(j1, j2)));
+    }
+
+    QString finish()
+    {
+        flush();
+        return m_text;
+    }
+
+private:
+    void flush()
+    {
+        if (!m_shiftJis.isEmpty()) {
+            m_text.append(decodeShiftJis(m_shiftJis));
+            m_shiftJis.clear();
+        }
+    }
+
+    char16_t jisX0212Character(unsigned j1, unsigned j2)
+    {
+        if (!m_jisX0212Open) {
+            m_jisX0212 = iconv_open("UTF-16LE", "EUC-JP-MS");
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value
+            m_jisX0212Open = m_jisX0212 != reinterpret_cast<iconv_t>(-1);
+            if (!m_jisX0212Open)
+                return Replacement;
+        }
+        char in[3] = {char(0x8F), char(j1 | 0x80), char(j2 | 0x80)};
+        char16_t out[2] = {0, 0};
+        char* inPtr = in;
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t inLeft = sizeof in, outLeft = sizeof out;
+        iconv(m_jisX0212, nullptr, nullptr, nullptr, nullptr);
+        const bool converted = iconv(m_jisX0212, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1);
+        return converted && inLeft == 0 && outLeft == sizeof(char16_t) ? out[0] : Replacement;
+    }
+
+    QByteArray m_shiftJis;
+    QString m_text;
+    iconv_t m_jisX0212 {};
+    bool m_jisX0212Open = false;
+};
+
+bool isJisByte(unsigned byte)
+{
+    return byte >= 0x21 && byte <= 0x7E;
+}
+
+bool isEucByte(unsigned byte)
+{
+    return byte >= 0xA1 && byte <= 0xFE;
+}
+
+QString decodeEucJp(const QByteArray& bytes)
+{
+    JisText text;
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned byte = in[i];
+        const unsigned next = i + 1 < size ? in[i + 1] : 0;
+        if (byte < 0x80) {
+            text.byte(byte);
+            ++i;
+        } else if (byte == 0x8E && next >= 0xA1 && next <= 0xDF) {
+            text.byte(next); // half-width katakana
+            i += 2;
+        } else if (byte == 0x8F && isEucByte(next) && i + 2 < size && isEucByte(in[i + 2])) {
+            text.jisX0212(next & 0x7F, in[i + 2] & 0x7F);
+            i += 3;
+        } else if (isEucByte(byte) && isEucByte(next)) {
+            text.jisX0208(byte & 0x7F, next & 0x7F);
+            i += 2;
+        } else {
+            text.none();
+            ++i;
+        }
+    }
+    return text.finish();
+}
+
+// ISO-2022-JP (RFC 1468) and what mailers and sites add to it: JIS X 0201 katakana by ESC ( I,
+// by shifting out or as eight-bit bytes, and JIS X 0212 (ESC $ ( D). The other sets of
+// ISO-2022-JP-2 read as U+FFFD.
+class Iso2022JpDecoder {
+public:
+    explicit Iso2022JpDecoder(const QByteArray& bytes) : m_bytes(bytes) { }
+
+    QString decode()
+    {
+        const qsizetype size = m_bytes.size();
+        while (m_at < size) {
+            const unsigned byte = at(0);
+            if (byte == 0x1B)
+                takeEscape();
+            else if (byte == 0x0E || byte == 0x0F)
+                shift(byte == 0x0E);
+            else if (byte >= 0xA1 && byte <= 0xDF)
+                takeByte(byte);
+            else if (byte >= 0x80)
+                takeNone();
+            else if (byte < 0x21 || byte == 0x7F)
+                takeByte(byte); // a blank, a line end or a control is the same in every set
+            else
+                takeInSet(byte);
+        }
+        return m_text.finish();
+    }
+
+private:
+    enum class Set { Ascii, Katakana, JisX0208, JisX0212, Other };
+
+    unsigned at(qsizetype offset) const
+    {
+        const qsizetype i = m_at + offset;
+        return i < m_bytes.size() ? static_cast<unsigned char>(m_bytes[i]) : 0;
+    }
+
+    bool escapeIs(const char* sequence) const
+    {
+        return QByteArrayView(m_bytes).sliced(m_at).startsWith(sequence);
+    }
+
+    void takeEscape()
+    {
+        static const struct {
+            const char* sequence;
+            Set set;
+        } escapes[] = {
+            {"\x1B(B", Set::Ascii},     {"\x1B(J", Set::Ascii},     {"\x1B(I", Set::Katakana},
+            {"\x1B$@", Set::JisX0208},  {"\x1B$B", Set::JisX0208},  {"\x1B$(B", Set::JisX0208},
+            {"\x1B$(@", Set::JisX0208}, {"\x1B$(D", Set::JisX0212}, {"\x1B$A", Set::Other},
+            {"\x1B$(C", Set::Other},    {"\x1B.A", Set::Other},     {"\x1B.F", Set::Other},
+        };
+        for (const auto& escape : escapes) {
+            if (escapeIs(escape.sequence)) {
+                m_set = escape.set;
+                m_at += qsizetype(qstrlen(escape.sequence));
+                return;
+            }
+        }
+        takeNone();
+    }
+
+    void shift(bool out)
+    {
+        if (out && m_set != Set::Katakana)
+            m_beforeShift = m_set;
+        m_set = out ? Set::Katakana : m_beforeShift;
+        ++m_at;
+    }
+
+    void takeByte(unsigned byte)
+    {
+        m_text.byte(byte);
+        ++m_at;
+    }
+
+    void takeNone()
+    {
+        m_text.none();
+        ++m_at;
+    }
+
+    void takeInSet(unsigned byte)
+    {
+        switch (m_set) {
+        case Set::Ascii:
+            takeByte(byte);
+            return;
+        case Set::Katakana:
+            takeByte(byte <= 0x5F ? byte + 0x80 : byte);
+            return;
+        case Set::JisX0208:
+        case Set::JisX0212:
+        case Set::Other:
+            break;
+        }
+        if (!isJisByte(at(1))) {
+            takeNone();
+            return;
+        }
+        if (m_set == Set::JisX0208)
+            m_text.jisX0208(byte, at(1));
+        else if (m_set == Set::JisX0212)
+            m_text.jisX0212(byte, at(1));
+        else
+            m_text.none();
+        m_at += 2;
+    }
+
+    const QByteArray& m_bytes;
+    qsizetype m_at = 0;
+    Set m_set = Set::Ascii;
+    Set m_beforeShift = Set::Ascii;
+    JisText m_text;
+};
+
 } // namespace
 
 FeedCharset DetectFeedCharset(const QByteArray& bytes, const QByteArray& charset)
@@ -273,131 +478,13 @@ QString DecodeFeedBytes(const QByteArray& bytes, const FeedCharset& charset)
     case FeedEncoding::ShiftJis:
         return decodeShiftJis(body);
     case FeedEncoding::EucJp:
-        return decodeShiftJis(ShiftJisFromEucJp(body));
+        return decodeEucJp(body);
     case FeedEncoding::Iso2022Jp:
-        return decodeShiftJis(ShiftJisFromIso2022Jp(body));
+        return Iso2022JpDecoder(body).decode();
     case FeedEncoding::Other:
         break;
     }
     QStringDecoder decoder(charset.name.constData());
     return decoder.isValid() ? decoder.decode(body)
                              : QStringDecoder(QStringDecoder::Utf8).decode(body);
-}
-
-QByteArray ShiftJisFromEucJp(const QByteArray& bytes)
-{
-    QByteArray out;
-    out.reserve(bytes.size());
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned byte = in[i];
-        const unsigned next = i + 1 < size ? in[i + 1] : 0;
-        if (byte < 0x80) {
-            out.append(char(byte));
-            ++i;
-        } else if (byte == 0x8E && next >= 0xA1 && next <= 0xDF) {
-            out.append(char(next)); // half-width katakana
-            i += 2;
-        } else if (byte == 0x8F && isEucByte(next) && i + 2 < size && isEucByte(in[i + 2])) {
-            out.append(NoCharacter); // JIS X 0212
-            i += 3;
-        } else if (isEucByte(byte) && isEucByte(next)) {
-            appendShiftJisOfJis(out, byte - 0x80, next - 0x80);
-            i += 2;
-        } else {
-            out.append(NoCharacter);
-            ++i;
-        }
-    }
-    return out;
-}
-
-QByteArray ShiftJisFromIso2022Jp(const QByteArray& bytes)
-{
-    enum class Set { Ascii, Katakana, Jis0208, NoShiftJis };
-    QByteArray out;
-    out.reserve(bytes.size());
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    Set set = Set::Ascii;
-    Set beforeShiftOut = Set::Ascii;
-    qsizetype i = 0;
-    const auto escapeIs = [&](const char* sequence) {
-        return QByteArrayView(bytes).sliced(i).startsWith(sequence);
-    };
-    while (i < size) {
-        const unsigned byte = in[i];
-        if (byte == 0x1B) {
-            if (escapeIs("\x1B(B") || escapeIs("\x1B(J")) {
-                set = Set::Ascii;
-                i += 3;
-            } else if (escapeIs("\x1B(I")) {
-                set = Set::Katakana;
-                i += 3;
-            } else if (escapeIs("\x1B$@") || escapeIs("\x1B$B")) {
-                set = Set::Jis0208;
-                i += 3;
-            } else if (escapeIs("\x1B$(B") || escapeIs("\x1B$(@")) {
-                set = Set::Jis0208;
-                i += 4;
-            } else if (escapeIs("\x1B$A") || escapeIs("\x1B.A") || escapeIs("\x1B.F")) {
-                set = Set::NoShiftJis; // ISO-2022-JP-2's other sets
-                i += 3;
-            } else if (escapeIs("\x1B$(C") || escapeIs("\x1B$(D")) {
-                set = Set::NoShiftJis;
-                i += 4;
-            } else {
-                out.append(NoCharacter);
-                ++i;
-            }
-            continue;
-        }
-        if (byte == 0x0E || byte == 0x0F) { // shift out to katakana and back
-            if (byte == 0x0E && set != Set::Katakana)
-                beforeShiftOut = set;
-            set = byte == 0x0E ? Set::Katakana : beforeShiftOut;
-            ++i;
-            continue;
-        }
-        if (byte >= 0xA1 && byte <= 0xDF) { // eight-bit katakana, as some mailers sent it
-            out.append(char(byte));
-            ++i;
-            continue;
-        }
-        if (byte >= 0x80 || (set != Set::Ascii && !isJisByte(byte) && byte != 0x20)) {
-            // A line end or control inside a double-byte run: the text goes on in ASCII.
-            if (byte < 0x80)
-                out.append(char(byte));
-            else
-                out.append(NoCharacter);
-            ++i;
-            continue;
-        }
-        switch (set) {
-        case Set::Ascii:
-            out.append(char(byte));
-            ++i;
-            break;
-        case Set::Katakana:
-            out.append(byte >= 0x21 && byte <= 0x5F ? char(byte + 0x80) : char(byte));
-            ++i;
-            break;
-        case Set::Jis0208:
-        case Set::NoShiftJis:
-            if (i + 1 < size && isJisByte(byte) && isJisByte(in[i + 1])) {
-                if (set == Set::Jis0208)
-                    appendShiftJisOfJis(out, byte, in[i + 1]);
-                else
-                    out.append(NoCharacter);
-                i += 2;
-            } else {
-                out.append(byte == 0x20 ? ' ' : NoCharacter);
-                ++i;
-            }
-            break;
-        }
-    }
-    return out;
 }

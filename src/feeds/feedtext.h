@@ -6,12 +6,15 @@
 // "<?" in it, else UTF-8. A name not known here is passed over for the next of these.
 //
 // How each is decoded: UTF-8, UTF-16 (LE, BE) and ISO-8859-1 with Qt's own decoders; Shift_JIS
-// (and its aliases, Windows-31J and CP932 among them) with the program's CP932 codec; EUC-JP
-// and ISO-2022-JP turned into Shift-JIS bytes by the arithmetic that maps JIS X 0208 rows onto
-// Shift-JIS, then decoded with the same codec, so a character reads the same in all three
-// (rows 13 and 89-92 of the NEC and IBM extensions included). Other names Qt's decoder knows
-// are left to it. Bytes that are no character in the encoding read as U+FFFD; JIS X 0212
-// (EUC-JP's three-byte codes, ISO-2022-JP's ESC $ ( D) has no Shift-JIS form and reads so too.
+// (and its aliases, Windows-31J and CP932 among them) with the program's CP932 codec, the
+// duplicate codes of the NEC and IBM rows (which the codec keeps as bytes) as their characters;
+// EUC-JP and ISO-2022-JP turned into Shift-JIS bytes by the arithmetic that maps JIS X 0208's
+// rows onto Shift-JIS, then decoded with the same codec, so that a character reads the same in
+// all three (the NEC row 13 and the rows 89-92 of Windows' EUC-JP included). JIS X 0212, which
+// has no Shift-JIS form (EUC-JP's three-byte codes, where eucJP-ms also keeps the IBM
+// extensions; ISO-2022-JP's ESC $ ( D), goes through the C library's EUC-JP-MS converter, one
+// character at a time. Other names Qt's decoder knows are left to it. Bytes that are no
+// character in the encoding read as U+FFFD.
 #pragma once
 
 #include <QByteArray>
@@ -30,7 +33,3 @@ FeedCharset DetectFeedCharset(const QByteArray& bytes, const QByteArray& charset
 
 // The text of the bytes in that encoding, its byte order mark left out.
 QString DecodeFeedBytes(const QByteArray& bytes, const FeedCharset& charset);
-
-// Shorthands for the tests: EUC-JP and ISO-2022-JP bytes as Shift-JIS bytes.
-QByteArray ShiftJisFromEucJp(const QByteArray& bytes);
-QByteArray ShiftJisFromIso2022Jp(const QByteArray& bytes);
