@@ -179,8 +179,15 @@ QString dropMarkup(QStringView text, bool decodeReferences)
     qsizetype noCloseFrom = size + 1; // from here on no ">" is left
     qsizetype i = 0;
     while (i < size) {
+        // A run of plain text goes over at once.
+        qsizetype plain = i;
+        while (plain < size && text[plain] != u'<' && (text[plain] != u'&' || !decodeReferences))
+            ++plain;
+        out.append(text.sliced(i, plain - i));
+        if ((i = plain) >= size)
+            break;
         const QChar ch = text[i];
-        if (ch == u'&' && decodeReferences) {
+        if (ch == u'&') {
             const qsizetype taken = takeReference(text, i, out);
             if (taken > 0) {
                 i += taken;
@@ -224,35 +231,38 @@ char16_t HtmlEntityCharacter(QStringView name)
 
 QString OneLine(QStringView text, qsizetype maxUnits)
 {
-    QString out;
-    out.reserve(std::min(text.size(), maxUnits));
-    bool blankPending = false;
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size && out.size() < maxUnits; ++i) {
+    QString out(std::max<qsizetype>(0, std::min(size, maxUnits)), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const end = begin + out.size();
+    char16_t* to = begin;
+    bool blankPending = false;
+    for (qsizetype i = 0; i < size && to < end; ++i) {
         const char16_t ch = text[i].unicode();
         if (isAsciiBlank(ch) || ch == 0xA0 || ch == 0x85 || ch == 0x2028 || ch == 0x2029) {
-            blankPending = !out.isEmpty();
+            blankPending = to != begin;
             continue;
         }
         if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0))
             continue;
         if (blankPending) {
-            out.append(u' ');
+            *to++ = u' ';
             blankPending = false;
         }
         if (QChar::isHighSurrogate(ch) && i + 1 < size && text[i + 1].isLowSurrogate()) {
-            if (out.size() + 2 > maxUnits)
+            if (end - to < 2)
                 break;
-            out.append(text[i]);
-            out.append(text[++i]);
-        } else if (QChar::isSurrogate(ch)) {
-            out.append(QChar(char16_t(Replacement)));
+            *to++ = ch;
+            *to++ = text[++i].unicode();
+        } else if (to == end) {
+            break;
         } else {
-            out.append(QChar(ch));
+            *to++ = QChar::isSurrogate(ch) ? char16_t(Replacement) : ch;
         }
     }
-    if (out.endsWith(u' '))
-        out.chop(1);
+    if (to != begin && to[-1] == u' ')
+        --to;
+    out.truncate(to - begin);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "feeds/feedtext.h"
 
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace {
 
@@ -276,7 +277,7 @@ private:
 FeedRead ReadFeed(const QByteArray& bytes, const QByteArray& charset, int maxItems)
 {
     const QString text = DecodeFeedBytes(bytes, DetectFeedCharset(bytes, charset));
-    if (text.trimmed().isEmpty())
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isSpace(); }))
         return {{}, emptyFeedText()};
     FeedParser parser(text, maxItems);
     return parser.read(text);

@@ -66,24 +66,25 @@ bool isEscape(char16_t ch)
 QString decodeShiftJis(const QByteArray& bytes)
 {
     QString text = decodeCp932(bytes);
-    qsizetype to = 0;
     const qsizetype size = text.size();
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* to = begin;
     for (qsizetype from = 0; from < size; ++from) {
-        const char16_t ch = text[from].unicode();
+        const char16_t ch = begin[from];
         if (!isEscape(ch)) {
-            text[to++] = QChar(ch);
+            *to++ = ch;
             continue;
         }
         const unsigned byte = ch - EscapeBase;
         char16_t shown = Replacement;
-        if (isLeadByte(byte) && from + 1 < size && isEscape(text[from + 1].unicode())
-            && isTrailByte(text[from + 1].unicode() - EscapeBase)) {
-            const unsigned trail = text[++from].unicode() - EscapeBase;
+        if (isLeadByte(byte) && from + 1 < size && isEscape(begin[from + 1])
+            && isTrailByte(begin[from + 1] - EscapeBase)) {
+            const unsigned trail = begin[++from] - EscapeBase;
             shown = duplicateCodes().value(quint16(byte << 8 | trail), Replacement);
         }
-        text[to++] = QChar(shown);
+        *to++ = shown;
     }
-    text.truncate(to);
+    text.truncate(to - begin);
     return text;
 }
 
@@ -200,7 +201,13 @@ QByteArray declaredEncoding(const QByteArray& bytes)
 // form; EUC-JP as Windows and the web write it also keeps the IBM extensions there).
 class JisText {
 public:
-    JisText() = default;
+    // The Shift-JIS made of a JIS encoding's bytes is never longer than those bytes.
+    explicit JisText(qsizetype inputSize)
+        : m_shiftJis(inputSize, Qt::Uninitialized), m_begin(m_shiftJis.data()), m_out(m_begin),
+          m_end(m_begin + inputSize)
+    {
+        m_text.reserve(inputSize);
+    }
     ~JisText()
     {
         if (m_jisX0212Open)
@@ -209,8 +216,12 @@ public:
     JisText(const JisText&) = delete;
     JisText& operator=(const JisText&) = delete;
 
-    void byte(unsigned value) { m_shiftJis.append(char(value)); }
-    void none() { m_shiftJis.append(NoCharacter); }
+    void byte(unsigned value)
+    {
+        Q_ASSERT(m_out < m_end);
+        *m_out++ = char(value);
+    }
+    void none() { byte(static_cast<unsigned char>(NoCharacter)); }
 
     // JIS X 0208 row and cell bytes (0x21-0x7E each) as Shift-JIS: two rows share a lead byte.
     void jisX0208(unsigned j1, unsigned j2)
@@ -236,9 +247,9 @@ public:
 private:
     void flush()
     {
-        if (!m_shiftJis.isEmpty()) {
-            m_text.append(decodeShiftJis(m_shiftJis));
-            m_shiftJis.clear();
+        if (m_out != m_begin) {
+            m_text.append(decodeShiftJis(QByteArray::fromRawData(m_begin, m_out - m_begin)));
+            m_out = m_begin;
         }
     }
 
@@ -262,6 +273,9 @@ private:
     }
 
     QByteArray m_shiftJis;
+    char* const m_begin;
+    char* m_out;
+    char* const m_end;
     QString m_text;
     iconv_t m_jisX0212 {};
     bool m_jisX0212Open = false;
@@ -279,7 +293,7 @@ bool isEucByte(unsigned byte)
 
 QString decodeEucJp(const QByteArray& bytes)
 {
-    JisText text;
+    JisText text(bytes.size());
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
     qsizetype i = 0;
@@ -311,7 +325,7 @@ QString decodeEucJp(const QByteArray& bytes)
 // ISO-2022-JP-2 read as U+FFFD.
 class Iso2022JpDecoder {
 public:
-    explicit Iso2022JpDecoder(const QByteArray& bytes) : m_bytes(bytes) { }
+    explicit Iso2022JpDecoder(const QByteArray& bytes) : m_bytes(bytes), m_text(bytes.size()) { }
 
     QString decode()
     {
