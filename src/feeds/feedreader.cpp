@@ -223,12 +223,18 @@ private:
 
     void readItemField(ItemFields& fields)
     {
-        const QStringView name = m_xml.name();
-        if (m_xml.namespaceUri() == DcNamespace && name == u"date") {
+        if (m_xml.namespaceUri() == DcNamespace && m_xml.name() == u"date")
             fields.otherDate = dateOf(readText(), false);
-        } else if (!own()) {
+        else if (!own() || !readOwnField(fields))
             m_xml.skipCurrentElement();
-        } else if (name == u"link" && m_format == Format::Atom) {
+    }
+
+    // An element of the feed's own namespace, read when it is a field of the item; false
+    // (nothing read) otherwise.
+    bool readOwnField(ItemFields& fields)
+    {
+        const QStringView name = m_xml.name();
+        if (name == u"link" && m_format == Format::Atom) {
             const QStringView rel = m_xml.attributes().value(QLatin1String("rel"));
             if (fields.link.isEmpty() && (rel.isEmpty() || rel == u"alternate"))
                 fields.link = m_xml.attributes().value(QLatin1String("href")).trimmed().toString();
@@ -248,8 +254,9 @@ private:
         } else if (name == u"updated" || name == u"modified") {
             fields.otherDate = dateOf(readText(), false);
         } else {
-            m_xml.skipCurrentElement();
+            return false;
         }
+        return true;
     }
 
     // A date in its element's form, or in the other one: feeds mix them up.
@@ -281,4 +288,9 @@ FeedRead ReadFeed(const QByteArray& bytes, const QByteArray& charset, int maxIte
         return {{}, emptyFeedText()};
     FeedParser parser(text, maxItems);
     return parser.read(text);
+}
+
+QString PlainTitle(QStringView markup)
+{
+    return PlainTitleCut(markup, markup.size());
 }

@@ -336,12 +336,10 @@ public:
                 takeEscape();
             else if (byte == 0x0E || byte == 0x0F)
                 shift(byte == 0x0E);
-            else if (byte >= 0xA1 && byte <= 0xDF)
+            else if (isSameInEverySet(byte))
                 takeByte(byte);
             else if (byte >= 0x80)
                 takeNone();
-            else if (byte < 0x21 || byte == 0x7F)
-                takeByte(byte); // a blank, a line end or a control is the same in every set
             else
                 takeInSet(byte);
         }
@@ -350,6 +348,12 @@ public:
 
 private:
     enum class Set { Ascii, Katakana, JisX0208, JisX0212, Other };
+
+    // A blank, a line end or a control, and eight-bit katakana (as some mailers sent it).
+    static bool isSameInEverySet(unsigned byte)
+    {
+        return byte < 0x21 || byte == 0x7F || (byte >= 0xA1 && byte <= 0xDF);
+    }
 
     unsigned at(qsizetype offset) const
     {
