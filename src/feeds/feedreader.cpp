@@ -83,10 +83,7 @@ public:
     {
         FeedRead result;
         if (!readRoot()) {
-            result.error = m_error;
-            if (m_error.isEmpty())
-                result.error
-                    = looksLikeHtml(text) ? htmlPageText() : brokenXmlText(m_xml.lineNumber());
+            result.error = m_error.isEmpty() ? whyNoRoot(text) : m_error;
             return result;
         }
         readChildren(0);
@@ -100,6 +97,16 @@ public:
     }
 
 private:
+    // The XML ended or broke before its first element.
+    QString whyNoRoot(QStringView text) const
+    {
+        if (looksLikeHtml(text))
+            return htmlPageText();
+        if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            return emptyFeedText(); // a declaration, a comment, nothing more
+        return brokenXmlText(m_xml.lineNumber());
+    }
+
     // Up to the root element: false with m_error set when this is no feed, with it empty when
     // the XML broke before.
     bool readRoot()

@@ -446,21 +446,17 @@ private:
 FeedCharset DetectFeedCharset(const QByteArray& bytes, const QByteArray& charset)
 {
     FeedCharset found;
-    FeedEncoding marked = FeedEncoding::Utf8;
-    const qsizetype bom = byteOrderMark(bytes, &marked);
-    if (charsetOf(charset, &found)) {
-        // A mark of the very encoding named is no text; "UTF-16" without an order takes the
-        // mark's, else big-endian.
-        const bool unordered = charset.trimmed().toLower() == "utf-16";
-        if (bom > 0 && unordered && marked != FeedEncoding::Utf8)
-            found.encoding = marked;
-        if (bom > 0 && found.encoding == marked)
-            found.bomSize = bom;
+    // A byte order mark is never wrong; a server's charset often is its default for every file.
+    const qsizetype bom = byteOrderMark(bytes, &found.encoding);
+    if (bom > 0) {
+        found.bomSize = bom;
         return found;
     }
-    if (bom > 0) {
-        found.encoding = marked;
-        found.bomSize = bom;
+    if (charsetOf(charset, &found)) {
+        // "UTF-16" without a mark is big-endian, unless its first character says otherwise.
+        if (found.encoding == FeedEncoding::Utf16Be && bytes.startsWith(QByteArray("<\0", 2))
+            && charset.trimmed().compare("utf-16", Qt::CaseInsensitive) == 0)
+            found.encoding = FeedEncoding::Utf16Le;
         return found;
     }
     if (bytes.startsWith(QByteArray("<\0?\0", 4))) {

@@ -1,9 +1,10 @@
 // A feed's bytes as text, before any XML is read: which encoding they are in and their decoding
 // to a QString, so that the XML parser never decides an encoding itself.
 //
-// The encoding is the one the server named in its Content-Type, else the one a byte order mark
-// shows, else the one the XML declaration names, else UTF-16 when the first characters are
-// "<?" in it, else UTF-8. A name not known here is passed over for the next of these.
+// The encoding is the one a byte order mark shows (UTF-8, UTF-16LE or UTF-16BE), else the one
+// the server named in its Content-Type ("UTF-16" alone is big-endian), else UTF-16 when the
+// first characters are "<?" in it, else the one the XML declaration names, else UTF-8. A name
+// not known here is passed over for the next of these.
 //
 // How each is decoded: UTF-8, UTF-16 (LE, BE) and ISO-8859-1 with Qt's own decoders; Shift_JIS
 // (and its aliases, Windows-31J and CP932 among them) with the program's CP932 codec, the

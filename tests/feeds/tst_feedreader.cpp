@@ -56,6 +56,8 @@ private Q_SLOTS:
     void cutsAHugeTitle();
     void plainTitle_data();
     void plainTitle();
+    void readsDates_data();
+    void readsDates();
     void takesAtMostMaxItemsInTheFeedsOrder();
 };
 
@@ -144,6 +146,12 @@ void TestFeedReader::readsEachEncoding_data()
         << fixture("reader-sjis.xml") << QByteArray("x-no-such-charset") << full;
     QTest::newRow("byte order mark beats the declaration")
         << fixture("reader-utf8-bom.xml").replace("UTF-8", "Shift_JIS") << QByteArray() << full;
+    QTest::newRow("byte order mark beats the server's charset")
+        << fixture("reader-utf16le.xml") << QByteArray("Shift_JIS") << full;
+    QTest::newRow("unordered utf-16 from the server, little-endian by its first character")
+        << fixture("reader-utf16le.xml").sliced(2) << QByteArray("utf-16") << full;
+    QTest::newRow("big-endian utf-16 from the server, without a mark")
+        << fixture("reader-utf16be.xml").sliced(2) << QByteArray("UTF-16BE") << full;
     QTest::newRow("no declaration is utf-8")
         << fixture("reader-utf8-bom.xml").sliced(3 + 39) << QByteArray() << full;
 }
@@ -236,6 +244,9 @@ void TestFeedReader::refusesWhatIsNoFeed_data()
 
     QTest::newRow("empty") << QByteArray() << QString::fromUtf8("フィードが空です");
     QTest::newRow("blanks only") << QByteArray(" \r\n\t") << QString::fromUtf8("フィードが空です");
+    QTest::newRow("declaration and comment only")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!-- nothing -->\n")
+        << QString::fromUtf8("フィードが空です");
     QTest::newRow("html page") << QByteArray(
         "<!doctype html>\n<html><head><meta charset=utf-8><title>x</title>")
                                << QString::fromUtf8("フィードではありません (HTML)");
@@ -448,6 +459,66 @@ void TestFeedReader::takesAtMostMaxItemsInTheFeedsOrder()
     QCOMPARE(read.content.items.size(), 20);
     for (int i = 0; i < 20; ++i)
         QCOMPARE(read.content.items[i].title, QString::number(i));
+}
+
+void TestFeedReader::readsDates_data()
+{
+    QTest::addColumn<bool>("rfc822");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("utc");
+
+    QTest::newRow("rfc 822 with weekday and offset") << true << "Mon, 21 Dec 2026 10:00:00 +0900"
+                                                     << "2026-12-21T01:00:00Z";
+    QTest::newRow("rfc 822 without weekday, gmt") << true << "21 Dec 2026 10:00:00 GMT"
+                                                  << "2026-12-21T10:00:00Z";
+    QTest::newRow("rfc 822 jst") << true << "Mon, 21 Dec 2026 10:00:00 JST"
+                                 << "2026-12-21T01:00:00Z";
+    QTest::newRow("rfc 822 two-digit year, no seconds, est") << true << "Mon, 21 Dec 26 10:00 EST"
+                                                             << "2026-12-21T15:00:00Z";
+    QTest::newRow("rfc 822 full month name, negative offset")
+        << true << "1 December 1999 23:30:00 -0130"
+        << "1999-12-02T01:00:00Z";
+    QTest::newRow("rfc 822 unknown zone reads as utc") << true << "21 Dec 2026 10:00:00 XYZ"
+                                                       << "2026-12-21T10:00:00Z";
+    QTest::newRow("rfc 822 no zone") << true << "21 Dec 2026 10:00:00"
+                                     << "2026-12-21T10:00:00Z";
+    QTest::newRow("rfc 822 bad month") << true << "21 Foo 2026 10:00:00 GMT"
+                                       << "";
+    QTest::newRow("rfc 822 bad offset") << true << "21 Dec 2026 10:00:00 +0999"
+                                        << "";
+    QTest::newRow("rfc 822 no such day") << true << "31 Feb 2026 10:00:00 GMT"
+                                         << "";
+    QTest::newRow("rfc 822 no time") << true << "21 Dec 2026"
+                                     << "";
+    QTest::newRow("iso with offset") << false << "2026-12-21T10:00:00+09:00"
+                                     << "2026-12-21T01:00:00Z";
+    QTest::newRow("iso with fraction") << false << "2026-12-21T10:00:00.123Z"
+                                       << "2026-12-21T10:00:00Z";
+    QTest::newRow("iso without seconds") << false << "2026-12-21T10:00-05:00"
+                                         << "2026-12-21T15:00:00Z";
+    QTest::newRow("iso without zone is utc") << false << "2026-12-21T10:00:00"
+                                             << "2026-12-21T10:00:00Z";
+    QTest::newRow("iso date") << false << " 2026-12-21 "
+                              << "2026-12-21T00:00:00Z";
+    QTest::newRow("iso year and month") << false << "2026-12"
+                                        << "2026-12-01T00:00:00Z";
+    QTest::newRow("iso year") << false << "2026"
+                              << "2026-01-01T00:00:00Z";
+    QTest::newRow("iso garbage") << false << "yesterday"
+                                 << "";
+    QTest::newRow("iso bad month") << false << "2026-13-01"
+                                   << "";
+}
+
+void TestFeedReader::readsDates()
+{
+    QFETCH(bool, rfc822);
+    QFETCH(QString, text);
+    QFETCH(QString, utc);
+    const QDateTime date = rfc822 ? FeedDateFromRfc822(text) : FeedDateFromIso8601(text);
+    QCOMPARE(isoOf(date), utc);
+    if (date.isValid())
+        QCOMPARE(date.timeSpec(), Qt::UTC);
 }
 
 QTEST_GUILESS_MAIN(TestFeedReader)
