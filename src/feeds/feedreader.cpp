@@ -87,7 +87,9 @@ public:
             return result;
         }
         readChildren(0);
-        if (!enough() && m_xml.hasError())
+        // XML that breaks after the items asked for (while a missing title is looked for) is
+        // never a reason to refuse them.
+        if (m_xml.hasError() && m_content.items.size() < m_maxItems)
             result.error = brokenXmlText(m_xml.lineNumber());
         else if (m_itemsSeen == 0 && m_maxItems > 0)
             result.error = noItemText();
@@ -176,10 +178,14 @@ private:
         while (!enough() && m_xml.readNextStartElement()) {
             if (isItem()) {
                 ++m_itemsSeen;
-                if (m_content.items.size() < m_maxItems)
-                    m_content.items.append(readItem());
-                else
+                if (m_content.items.size() >= m_maxItems) {
                     m_xml.skipCurrentElement();
+                    continue;
+                }
+                FeedItem item = readItem();
+                if (m_xml.hasError())
+                    return; // an item the XML broke in is not one
+                m_content.items.append(std::move(item));
             } else if (isFeedTitle(level) && !m_haveTitle) {
                 m_content.title = readTitle();
                 m_haveTitle = true;

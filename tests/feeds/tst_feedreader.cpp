@@ -262,6 +262,10 @@ void TestFeedReader::refusesWhatIsNoFeed_data()
     QTest::newRow("undeclared entity")
         << QByteArray("<rss><channel><title>&bogus;</title><item/></channel></rss>")
         << QString::fromUtf8("XMLが壊れています (行 1)");
+    QTest::newRow("broken inside the last item asked for")
+        << QByteArray("<rss><channel><title>T</title><item><title>a</title></item><item><title>b"
+                      "</title><link>x</lnk></item></channel></rss>")
+        << QString::fromUtf8("XMLが壊れています (行 1)");
     QTest::newRow("channel without items")
         << QByteArray("<rss><channel><title>T</title></channel></rss>")
         << QString::fromUtf8("記事がありません");
@@ -271,7 +275,7 @@ void TestFeedReader::refusesWhatIsNoFeed()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
-    const FeedRead read = ReadFeed(bytes, {}, 20);
+    const FeedRead read = ReadFeed(bytes, {}, 2);
     QCOMPARE(read.error, error);
     QVERIFY(read.content.items.isEmpty());
 }
@@ -449,6 +453,12 @@ void TestFeedReader::plainTitle()
 
 void TestFeedReader::takesAtMostMaxItemsInTheFeedsOrder()
 {
+    // A feed without a title is read on for one, but what breaks then refuses nothing.
+    const FeedRead untitled = ReadFeed(
+        "<rss><channel><item><title>a</title></item><item><title>b</title></item><broken>", {}, 1);
+    QCOMPARE(untitled.error, QString());
+    QCOMPARE(untitled.content.items.size(), 1);
+
     QStringList titles;
     for (int i = 0; i < 100000; ++i)
         titles << QString::number(i);
