@@ -1,23 +1,93 @@
 #include "feeds/feedservice.h"
 
+#include "desktop/xdgpaths.h"
+#include "feeds/feedaddress.h"
+#include "feeds/feedcache.h"
+#include "feeds/feedfetch.h"
+#include "feeds/feedproxy.h"
+#include "feeds/feedreader.h"
+#include "platform/filename.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTimer>
+
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Every feed is read with as many items as FEEDITEMS allows, so that a change of FEEDITEMS needs
+// no new read; CollectHeadlines takes the first ones.
+constexpr int ReadItems = 200;
+// A failing feed waits up to this many intervals before the next try.
+constexpr int MaxBackoff = 8;
+
+QString homeFolder()
+{
+    const QString home = DecodeFileName(qgetenv("HOME"));
+    if (home.startsWith(QLatin1Char('/')))
+        return home;
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found
+        || !found->pw_dir)
+        return QString();
+    return DecodeFileName(found->pw_dir);
+}
+
+bool sameHeadlines(const QList<Headline>& a, const QList<Headline>& b)
+{
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](const Headline& x, const Headline& y) { return x.text == y.text && x.link == y.link; });
+}
+
+} // namespace
+
+struct FeedService::Feed {
+    QString address;
+    QUrl url;
+    FeedContent content;
+    FeedCopy known; // the validators and charset of the copy in hand, without its bytes
+    FeedStatus status;
+    int failures = 0;
+    QTimer due;
+    QPointer<FeedFetch> fetch;
+    ~Feed() { delete fetch.data(); }
+};
+
 struct FeedService::Private {
+    // Declared before the feeds, so that it outlives their transfers.
+    QNetworkAccessManager manager;
     QString cacheFolder;
     FeedLimits limits;
     FeedOptions options;
     QList<Headline> headlines;
+    std::vector<std::unique_ptr<Feed>> feeds;
+
+    qint64 intervalMs() const { return qint64(options.minutes) * 60 * 1000; }
 };
 
 FeedService::FeedService(const QString& cacheFolder, QObject* parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
     d->cacheFolder = cacheFolder;
+    d->manager.setProxyFactory(new EnvironmentProxyFactory);
 }
 
-FeedService::~FeedService() = default;
+// The feeds go first: each aborts its transfer at once.
+FeedService::~FeedService()
+{
+    d->feeds.clear();
+}
 
 QString FeedService::FeedCacheFolder()
 {
-    return {};
+    const QString base = XdgCacheHome(DecodeFileName(qgetenv("XDG_CACHE_HOME")), homeFolder());
+    return base.isEmpty() ? QString() : base + QStringLiteral("/pimmsg/feeds");
 }
 
 void FeedService::setLimits(const FeedLimits& limits)
@@ -27,7 +97,24 @@ void FeedService::setLimits(const FeedLimits& limits)
 
 void FeedService::setOptions(const FeedOptions& options)
 {
+    const bool intervalChanged = options.minutes != d->options.minutes;
     d->options = options;
+    std::vector<std::unique_ptr<Feed>> kept;
+    for (const QString& address : options.addresses) {
+        auto same = std::find_if(d->feeds.begin(), d->feeds.end(), [&](const auto& feed) {
+            return feed && feed->address == address;
+        });
+        if (same != d->feeds.end()) {
+            kept.push_back(std::move(*same));
+            if (intervalChanged && !kept.back()->fetch)
+                schedule(*kept.back(), 1);
+            continue;
+        }
+        kept.push_back(newFeed(address));
+    }
+    d->feeds = std::move(kept);
+    updateHeadlines();
+    Q_EMIT statusChanged();
 }
 
 const FeedOptions& FeedService::options() const
@@ -35,7 +122,11 @@ const FeedOptions& FeedService::options() const
     return d->options;
 }
 
-void FeedService::refreshAll() { }
+void FeedService::refreshAll()
+{
+    for (const auto& feed : d->feeds)
+        fetch(*feed);
+}
 
 const QList<Headline>& FeedService::headlines() const
 {
@@ -44,5 +135,138 @@ const QList<Headline>& FeedService::headlines() const
 
 QList<FeedStatus> FeedService::statuses() const
 {
-    return {};
+    QList<FeedStatus> statuses;
+    for (const auto& feed : d->feeds)
+        statuses.append(feed->status);
+    return statuses;
+}
+
+std::unique_ptr<FeedService::Feed> FeedService::newFeed(const QString& address)
+{
+    auto feed = std::make_unique<Feed>();
+    Feed* f = feed.get();
+    f->address = address;
+    f->url = QUrl(address, QUrl::StrictMode);
+    f->status.address = ShownFeedAddress(f->url);
+    f->due.setSingleShot(true);
+    connect(&f->due, &QTimer::timeout, this, [this, f] { fetch(*f); });
+    const QString fault = FeedAddressFault(address);
+    if (!fault.isEmpty()) {
+        if (f->status.address.isEmpty())
+            f->status.address = address.left(200);
+        f->status.state = fault;
+        f->status.failing = true;
+        return feed;
+    }
+    FeedCopy copy;
+    if (ReadFeedCopy(d->cacheFolder, address, d->limits.maxBytes, copy)) {
+        FeedRead read = ReadFeed(copy.bytes, copy.charset, ReadItems);
+        if (read.error.isEmpty()) {
+            f->content = std::move(read.content);
+            copy.bytes.clear();
+            f->known = std::move(copy);
+            f->status.state = QString::fromUtf8("前回の取得分");
+        }
+    }
+    // Fetched in the background as soon as the event loop runs.
+    f->due.start(0);
+    f->status.nextFetch = QDateTime::currentDateTime();
+    return feed;
+}
+
+void FeedService::fetch(Feed& feed)
+{
+    if (feed.fetch || !FeedAddressFault(feed.address).isEmpty())
+        return;
+    feed.due.stop();
+    feed.status.nextFetch = QDateTime();
+    feed.fetch = new FeedFetch(&d->manager, feed.url, feed.known, d->limits, this);
+    Feed* f = &feed;
+    connect(feed.fetch, &FeedFetch::finished, this,
+            [this, f](const FetchResult& result) { fetched(*f, result); });
+    feed.fetch->start();
+}
+
+void FeedService::fetched(Feed& feed, const FetchResult& result)
+{
+    feed.fetch->deleteLater();
+    feed.fetch = nullptr;
+    feed.status.lastFetch = QDateTime::currentDateTime();
+    QString state = result.state;
+    bool good = result.kind != FetchResult::Failed;
+    if (result.kind == FetchResult::Fetched) {
+        FeedRead read = ReadFeed(result.copy.bytes, result.copy.charset, ReadItems);
+        if (!read.error.isEmpty()) {
+            state = QString::fromUtf8("%1: %2").arg(state, read.error);
+            good = false;
+        } else {
+            feed.content = std::move(read.content);
+            feed.known = result.copy;
+            feed.known.bytes.clear();
+            const QString unkept = WriteFeedCopy(d->cacheFolder, feed.address, result.copy);
+            if (!unkept.isEmpty())
+                state += QString::fromUtf8(" (キャッシュに書けません: %1)").arg(unkept);
+        }
+    }
+    feed.status.state = state;
+    if (good)
+        succeeded(feed);
+    else
+        failed(feed, result.retryAfterMs);
+    updateHeadlines();
+    Q_EMIT statusChanged();
+}
+
+void FeedService::succeeded(Feed& feed)
+{
+    if (feed.failures > 0)
+        Q_EMIT notice(QString::fromUtf8("フィード %1: 回復しました (%2)")
+                          .arg(feed.status.address, feed.status.state));
+    feed.failures = 0;
+    feed.status.failing = false;
+    schedule(feed, 1);
+}
+
+void FeedService::failed(Feed& feed, qint64 retryAfterMs)
+{
+    if (++feed.failures == 1)
+        Q_EMIT notice(
+            QString::fromUtf8("フィード %1: %2").arg(feed.status.address, feed.status.state));
+    feed.status.failing = true;
+    if (retryAfterMs >= 0) {
+        // Not before the server asked, nor later than the longest back-off.
+        const qint64 wait = std::clamp(retryAfterMs, d->intervalMs(), d->intervalMs() * MaxBackoff);
+        scheduleIn(feed, wait);
+        return;
+    }
+    schedule(feed, std::min(1 << std::min(feed.failures, 4), MaxBackoff));
+}
+
+void FeedService::schedule(Feed& feed, int intervals)
+{
+    const QDateTime from
+        = feed.status.lastFetch.isValid() ? feed.status.lastFetch : QDateTime::currentDateTime();
+    const qint64 due
+        = QDateTime::currentDateTime().msecsTo(from.addMSecs(d->intervalMs() * intervals));
+    scheduleIn(feed, std::max<qint64>(0, due));
+}
+
+void FeedService::scheduleIn(Feed& feed, qint64 ms)
+{
+    feed.status.nextFetch = QDateTime::currentDateTime().addMSecs(ms);
+    // QTimer counts in int milliseconds: 8 days at most, far beyond 8 × 1,440 minutes.
+    feed.due.start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
+}
+
+void FeedService::updateHeadlines()
+{
+    QList<FeedContent> contents;
+    for (const auto& feed : d->feeds)
+        contents.append(feed->content);
+    QList<Headline> headlines
+        = CollectHeadlines(contents, d->options.itemsPerFeed, d->options.withFeedTitle);
+    if (sameHeadlines(headlines, d->headlines))
+        return;
+    d->headlines = std::move(headlines);
+    Q_EMIT headlinesChanged();
 }

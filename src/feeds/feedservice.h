@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <memory>
 
+struct FetchResult;
+
 struct FeedOptions {
     QStringList addresses; // FEEDURLS, in order
     int minutes = 30; // FEEDMIN, already clamped
@@ -25,6 +27,7 @@ struct FeedStatus {
     QDateTime lastFetch; // invalid: not fetched yet in this run
     QString state; // the server's answer or the error, for the user; never holds a password
     bool failing = false;
+    QDateTime nextFetch; // when it is fetched next (invalid: while a fetch is under way)
 };
 
 // The bounds a fetch keeps; tests make them small.
@@ -66,5 +69,16 @@ Q_SIGNALS:
 
 private:
     struct Private;
+    struct Feed;
+    std::unique_ptr<Feed> newFeed(const QString& address);
+    void fetch(Feed& feed);
+    void fetched(Feed& feed, const FetchResult& result);
+    void succeeded(Feed& feed);
+    void failed(Feed& feed, qint64 retryAfterMs);
+    // The next fetch so many intervals after the last one.
+    void schedule(Feed& feed, int intervals);
+    void scheduleIn(Feed& feed, qint64 ms);
+    void updateHeadlines();
+
     std::unique_ptr<Private> d;
 };
