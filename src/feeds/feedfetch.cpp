@@ -126,7 +126,12 @@ qint64 FeedFetch::RetryAfterMs(const QByteArray& value, const QDateTime& now)
         return -1;
     if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return text.size() > 9 ? qint64(999'999'999) * 1000 : text.toLongLong() * 1000;
-    const QDateTime date = QDateTime::fromString(QString::fromLatin1(text), Qt::RFC2822Date);
+    // An HTTP date ("Mon, 21 Dec 2026 10:05:00 GMT") is an RFC 2822 date whose zone Qt reads
+    // only as an offset.
+    QString date822 = QString::fromLatin1(text);
+    if (date822.endsWith(QLatin1String(" GMT")))
+        date822.replace(date822.size() - 3, 3, QStringLiteral("+0000"));
+    const QDateTime date = QDateTime::fromString(date822, Qt::RFC2822Date);
     if (!date.isValid())
         return -1;
     return std::max<qint64>(0, now.msecsTo(date));
