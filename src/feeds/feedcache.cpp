@@ -70,7 +70,8 @@ QString foreignCacheFolders(const QByteArray& folder)
 // One header line "name value"; the value holds no line break and is not too long.
 void appendField(QByteArray& out, QByteArrayView name, const QByteArray& value)
 {
-    if (value.size() <= MaxValidator && !value.contains('\n') && !value.contains('\r'))
+    if (!value.isEmpty() && value.size() <= MaxValidator && !value.contains('\n')
+        && !value.contains('\r'))
         out += name.toByteArray() + ' ' + value + '\n';
 }
 

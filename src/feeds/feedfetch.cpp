@@ -33,12 +33,12 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
         && a.port(defaultPort) == b.port(defaultPort);
 }
 
-// "4 MiB", or the bytes where the limit is no whole number of MiB.
-QString sizeText(qint64 bytes)
+// The body's limit, passed: "4 MiB を超えています".
+QString overLimit(qint64 bytes)
 {
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
-        return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
-    return QString::fromUtf8("%1 バイト").arg(bytes);
+        return QString::fromUtf8("%1 MiB を超えています").arg(bytes / (1024 * 1024));
+    return QString::fromUtf8("%1 バイトを超えています").arg(bytes);
 }
 
 QString secondsText(int ms)
@@ -206,7 +206,7 @@ void FeedFetch::readBody()
         else
             dropped += chunk.size();
         if (m_body.size() + dropped > m_limits.maxBytes) {
-            fail(QString::fromUtf8("%1を超えています").arg(sizeText(m_limits.maxBytes)));
+            fail(overLimit(m_limits.maxBytes));
             return;
         }
     }
@@ -290,6 +290,13 @@ QString FeedFetch::networkFault() const
         return m_sslFault.isEmpty()
             ? QString::fromUtf8("TLS の接続に失敗しました: %1").arg(m_reply->errorString())
             : QString::fromUtf8("証明書を検証できません: %1").arg(m_sslFault);
+    case QNetworkReply::UnknownContentError:
+        // Qt's own check against compression bombs, which fires only beyond 10 MiB inflated
+        // (past our limit) and gives no reason, unlike a body that does not inflate.
+        if (!m_reply->rawHeader("Content-Encoding").isEmpty()
+            && m_reply->errorString().endsWith(QLatin1String(": ")))
+            return overLimit(m_limits.maxBytes);
+        return m_reply->errorString();
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
@@ -317,7 +324,7 @@ void FeedFetch::readFile()
     const bool tooLarge = !read && ::fstat(fd, &st) == 0 && st.st_size > m_limits.maxBytes;
     ::close(fd);
     if (!read) {
-        fail(tooLarge ? QString::fromUtf8("%1を超えています").arg(sizeText(m_limits.maxBytes))
+        fail(tooLarge ? overLimit(m_limits.maxBytes)
                       : QString::fromLocal8Bit(std::strerror(error)));
         return;
     }
