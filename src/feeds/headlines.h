@@ -40,7 +40,14 @@ public:
     QString MessageLink(int index) const override;
 
 private:
+    int fileCount() const;
+    int headlineCount() const;
+
     std::unique_ptr<MessageList> m_file;
     MessageSource m_source = MessageSource::File;
     QList<Headline> m_headlines;
+    // The headline read last, as the display's bytes: the engine asks for the same line at
+    // every character it takes. -1: none kept.
+    mutable int m_keptIndex = -1;
+    mutable QByteArray m_keptLine;
 };
