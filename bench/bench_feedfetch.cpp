@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -123,14 +124,30 @@ int main(int argc, char** argv)
 
     resetPeak();
     const long idleKb = statusKb("VmHWM:");
+    // A timer of 5 ms beside the fetch, as the ticker's own: its longest wait between ticks.
+    QTimer tick;
+    QElapsedTimer sinceTick;
+    double longestGapMs = 0;
+    int ticks = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGapMs = std::max(longestGapMs, sinceTick.nsecsElapsed() / 1e6);
+        ++ticks;
+        sinceTick.restart();
+    });
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(5);
+    sinceTick.start();
     QElapsedTimer timer;
     timer.start();
     result = fetch(origin + "/bomb.xml");
     const double bombMs = timer.nsecsElapsed() / 1e6;
+    tick.stop();
     const long peakKb = statusKb("VmHWM:");
     std::printf("deflate bomb: %.1f MiB that inflate to 1 GiB of zeros, limit %lld MiB\n",
                 DeflateBomb(BombSize).size() / 1048576.0, (long long)(limits.maxBytes >> 20));
     std::printf("  cut off after %.1f ms: %s\n", bombMs, qPrintable(result.state));
+    std::printf("  a 5 ms timer beside it waited at most %.1f ms between two ticks (%d ticks)\n",
+                longestGapMs, ticks);
     std::printf(
         "  peak memory %.1f MB above the size before it (%.1f MB)   (target: under 20 MB)\n",
         (peakKb - idleKb) / 1000.0, idleKb / 1000.0);

@@ -19,7 +19,7 @@ namespace {
 
 // What one read takes from the reply; the reply's own buffer is kept as small, so a body never
 // sits in memory beyond the limit, however well it compresses.
-constexpr qint64 ChunkBytes = 64 * 1024;
+constexpr qint64 ChunkBytes = 16 * 1024;
 
 bool isWebScheme(const QString& scheme)
 {

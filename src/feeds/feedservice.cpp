@@ -3,13 +3,11 @@
 #include "desktop/xdgpaths.h"
 #include "feeds/feedaddress.h"
 #include "feeds/feedcache.h"
-#include "feeds/feedfetch.h"
-#include "feeds/feedproxy.h"
 #include "feeds/feedreader.h"
+#include "feeds/feedworker.h"
 #include "platform/filename.h"
 
-#include <QNetworkAccessManager>
-#include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <pwd.h>
@@ -18,9 +16,6 @@
 
 namespace {
 
-// Every feed is read with as many items as FEEDITEMS allows, so that a change of FEEDITEMS needs
-// no new read; CollectHeadlines takes the first ones.
-constexpr int ReadItems = 200;
 // A failing feed waits up to this many intervals before the next try.
 constexpr int MaxBackoff = 8;
 
@@ -48,6 +43,8 @@ bool sameHeadlines(const QList<Headline>& a, const QList<Headline>& b)
 } // namespace
 
 struct FeedService::Feed {
+    int id = 0; // names the feed to the worker
+    bool fetching = false;
     QString address;
     QUrl url;
     FeedContent content;
@@ -55,13 +52,12 @@ struct FeedService::Feed {
     FeedStatus status;
     int failures = 0;
     QTimer due;
-    QPointer<FeedFetch> fetch;
-    ~Feed() { delete fetch.data(); }
 };
 
 struct FeedService::Private {
-    // Declared before the feeds, so that it outlives their transfers.
-    QNetworkAccessManager manager;
+    QThread thread;
+    FeedWorker* worker = nullptr; // lives on thread
+    int lastId = 0;
     QString cacheFolder;
     FeedLimits limits;
     FeedOptions options;
@@ -75,13 +71,26 @@ FeedService::FeedService(const QString& cacheFolder, QObject* parent)
     : QObject(parent), d(std::make_unique<Private>())
 {
     d->cacheFolder = cacheFolder;
-    d->manager.setProxyFactory(new EnvironmentProxyFactory);
+    // The worker's outcomes come back as queued calls on this object, which the destructor
+    // outlives: it ends the worker first.
+    d->worker = new FeedWorker([this](FetchOutcome outcome) {
+        QMetaObject::invokeMethod(
+            this, [this, outcome = std::move(outcome)] { arrived(outcome); }, Qt::QueuedConnection);
+    });
+    d->worker->moveToThread(&d->thread);
+    d->thread.setObjectName(QStringLiteral("feeds"));
+    d->thread.start();
 }
 
-// The feeds go first: each aborts its transfer at once.
+// The worker goes on its own thread, aborting every transfer at once; a feed being read
+// there is read to its end first (a few milliseconds: its bytes are bounded).
 FeedService::~FeedService()
 {
-    d->feeds.clear();
+    FeedWorker* worker = d->worker;
+    QMetaObject::invokeMethod(
+        worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+    d->thread.quit();
+    d->thread.wait();
 }
 
 QString FeedService::FeedCacheFolder()
@@ -106,12 +115,18 @@ void FeedService::setOptions(const FeedOptions& options)
         });
         if (same != d->feeds.end()) {
             kept.push_back(std::move(*same));
-            if (intervalChanged && !kept.back()->fetch)
+            if (intervalChanged && !kept.back()->fetching)
                 schedule(*kept.back(), 1);
             continue;
         }
         kept.push_back(newFeed(address));
     }
+    for (const auto& gone : d->feeds)
+        if (gone && gone->fetching) {
+            FeedWorker* worker = d->worker;
+            QMetaObject::invokeMethod(
+                worker, [worker, id = gone->id] { worker->forget(id); }, Qt::QueuedConnection);
+        }
     d->feeds = std::move(kept);
     updateHeadlines();
     Q_EMIT statusChanged();
@@ -145,6 +160,7 @@ std::unique_ptr<FeedService::Feed> FeedService::newFeed(const QString& address)
 {
     auto feed = std::make_unique<Feed>();
     Feed* f = feed.get();
+    f->id = ++d->lastId;
     f->address = address;
     f->url = QUrl(address, QUrl::StrictMode);
     f->status.address = ShownFeedAddress(f->url);
@@ -160,7 +176,7 @@ std::unique_ptr<FeedService::Feed> FeedService::newFeed(const QString& address)
     }
     FeedCopy copy;
     if (ReadFeedCopy(d->cacheFolder, address, d->limits.maxBytes, copy)) {
-        FeedRead read = ReadFeed(copy.bytes, copy.charset, ReadItems);
+        FeedRead read = ReadFeed(copy.bytes, copy.charset, FeedWorker::ReadItems);
         if (read.error.isEmpty()) {
             f->content = std::move(read.content);
             copy.bytes.clear();
@@ -176,43 +192,41 @@ std::unique_ptr<FeedService::Feed> FeedService::newFeed(const QString& address)
 
 void FeedService::fetch(Feed& feed)
 {
-    if (feed.fetch || !FeedAddressFault(feed.address).isEmpty())
+    if (feed.fetching || !FeedAddressFault(feed.address).isEmpty())
         return;
     feed.due.stop();
+    feed.fetching = true;
     feed.status.nextFetch = QDateTime();
-    feed.fetch = new FeedFetch(&d->manager, feed.url, feed.known, d->limits, this);
-    Feed* f = &feed;
-    connect(feed.fetch, &FeedFetch::finished, this,
-            [this, f](const FetchResult& result) { fetched(*f, result); });
-    feed.fetch->start();
+    FetchJob job;
+    job.id = feed.id;
+    job.address = feed.address;
+    job.url = feed.url;
+    job.known = feed.known;
+    job.limits = d->limits;
+    job.cacheFolder = d->cacheFolder;
+    FeedWorker* worker = d->worker;
+    QMetaObject::invokeMethod(
+        worker, [worker, job] { worker->fetch(job); }, Qt::QueuedConnection);
 }
 
-void FeedService::fetched(Feed& feed, const FetchResult& result)
+void FeedService::arrived(const FetchOutcome& outcome)
 {
-    feed.fetch->deleteLater();
-    feed.fetch = nullptr;
+    const auto found = std::find_if(d->feeds.begin(), d->feeds.end(),
+                                    [&](const auto& feed) { return feed->id == outcome.id; });
+    if (found == d->feeds.end())
+        return; // taken off the list meanwhile
+    Feed& feed = **found;
+    feed.fetching = false;
     feed.status.lastFetch = QDateTime::currentDateTime();
-    QString state = result.state;
-    bool good = result.kind != FetchResult::Failed;
-    if (result.kind == FetchResult::Fetched) {
-        FeedRead read = ReadFeed(result.copy.bytes, result.copy.charset, ReadItems);
-        if (!read.error.isEmpty()) {
-            state = QString::fromUtf8("%1: %2").arg(state, read.error);
-            good = false;
-        } else {
-            feed.content = std::move(read.content);
-            feed.known = result.copy;
-            feed.known.bytes.clear();
-            const QString unkept = WriteFeedCopy(d->cacheFolder, feed.address, result.copy);
-            if (!unkept.isEmpty())
-                state += QString::fromUtf8(" (キャッシュに書けません: %1)").arg(unkept);
-        }
+    feed.status.state = outcome.state;
+    if (outcome.changed) {
+        feed.content = outcome.content;
+        feed.known = outcome.known;
     }
-    feed.status.state = state;
-    if (good)
+    if (outcome.good)
         succeeded(feed);
     else
-        failed(feed, result.retryAfterMs);
+        failed(feed, outcome.retryAfterMs);
     updateHeadlines();
     Q_EMIT statusChanged();
 }

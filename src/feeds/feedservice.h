@@ -1,5 +1,5 @@
-// FeedService: the configured feeds fetched in the background on the event loop's thread,
-// each at its own interval, and the headlines of all of them. Offline at start: what the cache
+// FeedService: the configured feeds fetched in the background on a thread of their own, each
+// at its own interval, and the headlines of all of them. Offline at start: what the cache
 // kept from the last good fetch is read at once. A failing feed keeps its last headlines and
 // says so once per streak of failures (notice), never once per refresh.
 #pragma once
@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <memory>
 
-struct FetchResult;
+struct FetchOutcome;
 
 struct FeedOptions {
     QStringList addresses; // FEEDURLS, in order
@@ -72,7 +72,7 @@ private:
     struct Feed;
     std::unique_ptr<Feed> newFeed(const QString& address);
     void fetch(Feed& feed);
-    void fetched(Feed& feed, const FetchResult& result);
+    void arrived(const FetchOutcome& outcome);
     void succeeded(Feed& feed);
     void failed(Feed& feed, qint64 retryAfterMs);
     // The next fetch so many intervals after the last one.
