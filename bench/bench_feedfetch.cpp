@@ -4,11 +4,14 @@
 #include "../tests/feeds/feedserver_fixture.h"
 #include "feeds/feedfetch.h"
 #include "feeds/feedreader.h"
+#include "feeds/feedservice.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,6 +52,39 @@ FetchResult fetch(const QByteArray& url)
     while (!result)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return *result;
+}
+
+struct Run {
+    double ms = 0;
+    double longestGapMs = 0;
+    QString state;
+};
+
+// One feed through the service, from setOptions to its status, with a timer of 5 ms ticking
+// beside it on this thread as the ticker's would: how long, and the timer's longest wait.
+Run throughService(const QString& cache, const QByteArray& url)
+{
+    Run run;
+    QTimer tick;
+    QElapsedTimer sinceTick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        run.longestGapMs = std::max(run.longestGapMs, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    tick.setTimerType(Qt::PreciseTimer);
+    FeedService service(cache);
+    FeedOptions options;
+    options.addresses = {QString::fromLatin1(url)};
+    QElapsedTimer timer;
+    timer.start();
+    tick.start(5);
+    sinceTick.start();
+    service.setOptions(options);
+    while (!service.statuses().value(0).lastFetch.isValid())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    run.ms = timer.nsecsElapsed() / 1e6;
+    run.state = service.statuses().value(0).state;
+    return run;
 }
 
 // An RSS 2.0 feed of just under bytes.
@@ -99,9 +135,12 @@ int main(int argc, char** argv)
     }
     const QByteArray origin = "http://127.0.0.1:" + server.readLine().trimmed();
     const FeedLimits limits;
+    QTemporaryDir cache;
 
     std::vector<double> fetchMs;
     std::vector<double> readMs;
+    std::vector<double> serviceMs;
+    std::vector<double> gapMs;
     FetchResult result;
     int items = 0;
     for (int round = 0; round < 7; ++round) {
@@ -113,41 +152,34 @@ int main(int argc, char** argv)
         const FeedRead read = ReadFeed(result.copy.bytes, result.copy.charset, 200);
         readMs.push_back(timer.nsecsElapsed() / 1e6);
         items = int(read.content.items.size());
+        QDir(cache.path()).removeRecursively();
+        const Run run = throughService(cache.path(), origin + "/large.xml");
+        serviceMs.push_back(run.ms);
+        gapMs.push_back(run.longestGapMs);
     }
     std::sort(fetchMs.begin(), fetchMs.end());
     std::sort(readMs.begin(), readMs.end());
+    std::sort(serviceMs.begin(), serviceMs.end());
+    std::sort(gapMs.begin(), gapMs.end());
     std::printf("a feed of %.2f MiB from 127.0.0.1 (median of 7):\n",
                 result.copy.bytes.size() / 1048576.0);
-    std::printf("  fetch: %7.2f ms   (%s)\n", fetchMs[3], qPrintable(result.state));
-    std::printf("  read:  %7.2f ms   (%d items kept)\n", readMs[3], items);
+    std::printf("  fetch:   %7.2f ms   (%s)\n", fetchMs[3], qPrintable(result.state));
+    std::printf("  read:    %7.2f ms   (%d items kept)\n", readMs[3], items);
+    std::printf("  service: %7.2f ms   fetched, read and cached on its thread; a 5 ms timer on "
+                "the caller's waited at most %.1f ms\n",
+                serviceMs[3], gapMs[3]);
     result = {};
 
+    QDir(cache.path()).removeRecursively();
     resetPeak();
     const long idleKb = statusKb("VmHWM:");
-    // A timer of 5 ms beside the fetch, as the ticker's own: its longest wait between ticks.
-    QTimer tick;
-    QElapsedTimer sinceTick;
-    double longestGapMs = 0;
-    int ticks = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestGapMs = std::max(longestGapMs, sinceTick.nsecsElapsed() / 1e6);
-        ++ticks;
-        sinceTick.restart();
-    });
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.start(5);
-    sinceTick.start();
-    QElapsedTimer timer;
-    timer.start();
-    result = fetch(origin + "/bomb.xml");
-    const double bombMs = timer.nsecsElapsed() / 1e6;
-    tick.stop();
+    const Run bomb = throughService(cache.path(), origin + "/bomb.xml");
     const long peakKb = statusKb("VmHWM:");
     std::printf("deflate bomb: %.1f MiB that inflate to 1 GiB of zeros, limit %lld MiB\n",
                 DeflateBomb(BombSize).size() / 1048576.0, (long long)(limits.maxBytes >> 20));
-    std::printf("  cut off after %.1f ms: %s\n", bombMs, qPrintable(result.state));
-    std::printf("  a 5 ms timer beside it waited at most %.1f ms between two ticks (%d ticks)\n",
-                longestGapMs, ticks);
+    std::printf("  cut off after %.1f ms: %s\n", bomb.ms, qPrintable(bomb.state));
+    std::printf("  a 5 ms timer on the caller's thread waited at most %.1f ms\n",
+                bomb.longestGapMs);
     std::printf(
         "  peak memory %.1f MB above the size before it (%.1f MB)   (target: under 20 MB)\n",
         (peakKb - idleKb) / 1000.0, idleKb / 1000.0);
