@@ -5,7 +5,7 @@
 #pragma once
 
 #include "feeds/feedcache.h"
-#include "feeds/feedservice.h"
+#include "feeds/feedlimits.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,6 +4,7 @@
 // says so once per streak of failures (notice), never once per refresh.
 #pragma once
 
+#include "feeds/feedlimits.h"
 #include "feeds/headlines.h"
 
 #include <QDateTime>
@@ -28,14 +29,6 @@ struct FeedStatus {
     QString state; // the server's answer or the error, for the user; never holds a password
     bool failing = false;
     QDateTime nextFetch; // when it is fetched next (invalid: while a fetch is under way)
-};
-
-// The bounds a fetch keeps; tests make them small.
-struct FeedLimits {
-    qint64 maxBytes = 4 * 1024 * 1024; // the body, counted after decompression
-    int stallMs = 30 * 1000; // no byte for this long abandons the transfer
-    int transferMs = 120 * 1000; // the whole transfer, however slowly it trickles
-    int maxRedirects = 5;
 };
 
 class FeedService : public QObject {

@@ -7,7 +7,7 @@
 #include "feeds/feedcache.h"
 #include "feeds/feedfetch.h"
 #include "feeds/feeditem.h"
-#include "feeds/feedservice.h"
+#include "feeds/feedlimits.h"
 
 #include <QObject>
 #include <QUrl>
