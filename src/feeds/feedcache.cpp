@@ -142,7 +142,7 @@ QString WriteFeedCopy(const QString& folder, const QString& address, const FeedC
     if (!makeFolders(native))
         return QString::fromUtf8("フォルダ %1 を作成できません: %2")
             .arg(PrintableFileName(folder), QString::fromLocal8Bit(std::strerror(errno)));
-    const QString foreign = foreignCacheFolders(native);
+    QString foreign = foreignCacheFolders(native);
     if (!foreign.isEmpty())
         return foreign;
     QByteArray content(Magic.toByteArray());

@@ -19,7 +19,7 @@ namespace {
 
 // What one read takes from the reply; the reply's own buffer is kept as small, so a body never
 // sits in memory beyond the limit, however well it compresses.
-constexpr qint64 ChunkBytes = 16 * 1024;
+constexpr qint64 ChunkBytes = qint64(16) * 1024;
 
 bool isWebScheme(const QString& scheme)
 {
@@ -36,8 +36,9 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 // The body's limit, passed: "4 MiB を超えています".
 QString overLimit(qint64 bytes)
 {
-    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
-        return QString::fromUtf8("%1 MiB を超えています").arg(bytes / (1024 * 1024));
+    constexpr qint64 MiB = qint64(1) << 20;
+    if (bytes >= MiB && bytes % MiB == 0)
+        return QString::fromUtf8("%1 MiB を超えています").arg(bytes / MiB);
     return QString::fromUtf8("%1 バイトを超えています").arg(bytes);
 }
 
@@ -232,7 +233,7 @@ void FeedFetch::replyFinished()
         FetchResult result;
         result.kind = FetchResult::NotModified;
         result.state = QString::fromUtf8("304 変更なし");
-        end(std::move(result));
+        end(result);
         return;
     }
     if (status >= 200 && status < 300 && m_reply->error() == QNetworkReply::NoError) {
@@ -243,7 +244,7 @@ void FeedFetch::replyFinished()
         result.copy.etag = m_reply->rawHeader("ETag");
         result.copy.lastModified = m_reply->rawHeader("Last-Modified");
         result.copy.charset = charsetOf(m_reply->rawHeader("Content-Type"));
-        end(std::move(result));
+        end(result);
         return;
     }
     if (status >= 400) {
@@ -330,7 +331,7 @@ void FeedFetch::readFile()
     }
     result.kind = FetchResult::Fetched;
     result.state = QString::fromUtf8("ファイルを読みました");
-    end(std::move(result));
+    end(result);
 }
 
 void FeedFetch::fail(const QString& state, qint64 retryAfterMs)
@@ -338,10 +339,10 @@ void FeedFetch::fail(const QString& state, qint64 retryAfterMs)
     FetchResult result;
     result.state = state;
     result.retryAfterMs = retryAfterMs;
-    end(std::move(result));
+    end(result);
 }
 
-void FeedFetch::end(FetchResult result)
+void FeedFetch::end(const FetchResult& result)
 {
     if (m_ended)
         return;

@@ -54,7 +54,7 @@ private:
     bool followRedirect(const QUrl& target);
     void readFile();
     void fail(const QString& state, qint64 retryAfterMs = -1);
-    void end(FetchResult result);
+    void end(const FetchResult& result);
     void dropReply();
     QString networkFault() const;
 

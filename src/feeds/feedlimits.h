@@ -5,7 +5,7 @@
 
 // The bounds a fetch keeps; tests make them small.
 struct FeedLimits {
-    qint64 maxBytes = 4 * 1024 * 1024; // the body, counted after decompression
+    qint64 maxBytes = qint64(4) << 20; // the body, counted after decompression
     int stallMs = 30 * 1000; // no byte for this long abandons the transfer
     int transferMs = 120 * 1000; // the whole transfer, however slowly it trickles
     int maxRedirects = 5;

@@ -21,7 +21,7 @@ constexpr int MaxBackoff = 8;
 
 QString homeFolder()
 {
-    const QString home = DecodeFileName(qgetenv("HOME"));
+    QString home = DecodeFileName(qgetenv("HOME"));
     if (home.startsWith(QLatin1Char('/')))
         return home;
     passwd entry {};

@@ -27,7 +27,7 @@ QByteArray fixture(const char* name)
 FeedLimits smallLimits()
 {
     FeedLimits limits;
-    limits.maxBytes = 64 * 1024;
+    limits.maxBytes = qint64(64) * 1024;
     limits.stallMs = 300;
     limits.transferMs = 1500;
     return limits;
@@ -108,7 +108,7 @@ private Q_SLOTS:
         m_site.serve("/large", Answer::feed(QByteArray(smallLimits().maxBytes + 1, 'x')));
         m_site.serve(
             "/bomb",
-            Answer::feed(DeflateBomb(64 * 1024 * 1024)).with("Content-Encoding", "deflate"));
+            Answer::feed(DeflateBomb(qint64(64) << 20)).with("Content-Encoding", "deflate"));
     }
 
     // Each server's answer gives its status, and a failure says why in a few words.

@@ -23,7 +23,7 @@ QByteArray fixture(const char* name)
 FeedLimits smallLimits()
 {
     FeedLimits limits;
-    limits.maxBytes = 64 * 1024;
+    limits.maxBytes = qint64(64) * 1024;
     limits.stallMs = 300;
     limits.transferMs = 1500;
     return limits;
@@ -240,7 +240,7 @@ private Q_SLOTS:
             << Answer::feed(fixture("net-feed-changed.xml")).behaving(Answer::CloseMidBody)
             << QString::fromUtf8("接続が途中で切れました");
         QTest::newRow("gzip bomb")
-            << Answer::feed(DeflateBomb(64 * 1024 * 1024)).with("Content-Encoding", "deflate")
+            << Answer::feed(DeflateBomb(qint64(64) << 20)).with("Content-Encoding", "deflate")
             << QString::fromUtf8("65536 バイトを超えています");
         QTest::newRow("HTML page")
             << Answer::feed("<html><body><p>Hello</p></body></html>", "text/html") << "HTTP 200: ";
