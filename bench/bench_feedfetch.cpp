@@ -1,5 +1,5 @@
 // Fetching feeds from a server on 127.0.0.1: the time of a 4 MiB feed (the largest a fetch
-// takes), and the peak memory while a deflate body of 1 GiB of zeros (the bomb) is cut off at
+// takes), and the peak memory while a gzip body of 1 GiB of zeros (the bomb) is cut off at
 // that limit, above the process's size before it.
 #include "../tests/feeds/feedserver_fixture.h"
 #include "feeds/feedfetch.h"
@@ -115,8 +115,7 @@ int serve(QCoreApplication& app)
     if (!server.listen())
         return 1;
     server.serve("/large.xml", Answer::feed(largeFeed(qsizetype(FeedLimits().maxBytes))));
-    server.serve("/bomb.xml",
-                 Answer::feed(DeflateBomb(BombSize)).with("Content-Encoding", "deflate"));
+    server.serve("/bomb.xml", Answer::feed(GzipBomb(BombSize)).with("Content-Encoding", "gzip"));
     std::printf("%d\n", int(server.port()));
     std::fflush(stdout);
     return app.exec();
@@ -175,8 +174,8 @@ int main(int argc, char** argv)
     const long idleKb = statusKb("VmHWM:");
     const Run bomb = throughService(cache.path(), origin + "/bomb.xml");
     const long peakKb = statusKb("VmHWM:");
-    std::printf("deflate bomb: %.1f MiB that inflate to 1 GiB of zeros, limit %lld MiB\n",
-                DeflateBomb(BombSize).size() / 1048576.0, (long long)(limits.maxBytes >> 20));
+    std::printf("gzip bomb: %.1f MiB that inflate to 1 GiB of zeros, limit %lld MiB\n",
+                GzipBomb(BombSize).size() / 1048576.0, (long long)(limits.maxBytes >> 20));
     std::printf("  cut off after %.1f ms: %s\n", bomb.ms, qPrintable(bomb.state));
     std::printf("  a 5 ms timer on the caller's thread waited at most %.1f ms\n",
                 bomb.longestGapMs);

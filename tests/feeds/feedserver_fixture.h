@@ -284,3 +284,35 @@ inline QByteArray DeflateBomb(qint64 size)
         out += char((adler >> shift) & 0xff);
     return out;
 }
+
+// The bytes as a gzip stream ("Content-Encoding: gzip"): the deflate data of a zlib stream
+// (without its 2 bytes of header and 4 of Adler-32) between gzip's header and its trailer
+// (CRC-32 and length). crc: the trailer's CRC-32 of data, or computed where it is -1.
+inline QByteArray GzipOf(const QByteArray& zlibStream, qint64 size, qint64 crc)
+{
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    out += zlibStream.mid(2, zlibStream.size() - 6);
+    for (int shift = 0; shift < 32; shift += 8)
+        out += char((quint32(crc) >> shift) & 0xff);
+    for (int shift = 0; shift < 32; shift += 8)
+        out += char((quint32(size) >> shift) & 0xff);
+    return out;
+}
+
+inline QByteArray Gzip(const QByteArray& data)
+{
+    quint32 crc = 0xffffffff;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+    }
+    return GzipOf(qCompress(data).mid(4), data.size(), ~crc);
+}
+
+// DeflateBomb as gzip. Its CRC-32 is not computed (a gigabyte of work): a client that inflates
+// it whole finds it wrong, one that cuts it off never reads it.
+inline QByteArray GzipBomb(qint64 size)
+{
+    return GzipOf(DeflateBomb(size), size, 0);
+}

@@ -91,6 +91,9 @@ private Q_SLOTS:
                          .with("Last-Modified", "Mon, 21 Dec 2026 09:00:00 GMT"));
         m_site.serve("/deflated.xml",
                      Answer::feed(qCompress(feed).mid(4)).with("Content-Encoding", "deflate"));
+        m_site.serve("/gzipped.xml", Answer::feed(Gzip(feed)).with("Content-Encoding", "gzip"));
+        m_site.serve("/gzip-bomb",
+                     Answer::feed(GzipBomb(qint64(64) << 20)).with("Content-Encoding", "gzip"));
         m_site.serve("/moved", Answer::redirect(301, "/feed.xml"));
         for (int i = 0; i < 6; ++i)
             m_site.serve(
@@ -122,6 +125,7 @@ private Q_SLOTS:
         const auto failed = FetchResult::Failed;
         QTest::newRow("200") << QByteArray("/feed.xml") << fetched << "HTTP 200" << -1LL;
         QTest::newRow("deflated") << QByteArray("/deflated.xml") << fetched << "HTTP 200" << -1LL;
+        QTest::newRow("gzipped") << QByteArray("/gzipped.xml") << fetched << "HTTP 200" << -1LL;
         QTest::newRow("301 followed") << QByteArray("/moved") << fetched << "HTTP 200" << -1LL;
         QTest::newRow("5 redirects followed")
             << QByteArray("/chain1") << fetched << "HTTP 200" << -1LL;
@@ -149,6 +153,8 @@ private Q_SLOTS:
             << QByteArray("/large") << failed << "65536 バイトを超えています" << -1LL;
         QTest::newRow("deflate bomb")
             << QByteArray("/bomb") << failed << "65536 バイトを超えています" << -1LL;
+        QTest::newRow("gzip bomb")
+            << QByteArray("/gzip-bomb") << failed << "65536 バイトを超えています" << -1LL;
     }
     void answers()
     {
