@@ -168,6 +168,9 @@ std::unique_ptr<FeedService::Feed> FeedService::newFeed(const QString& address)
     connect(&f->due, &QTimer::timeout, this, [this, f] { fetch(*f); });
     const QString fault = FeedAddressFault(address);
     if (!fault.isEmpty()) {
+        // Shown as it reads, a password taken out where it reads as an address at all.
+        if (f->status.address.isEmpty())
+            f->status.address = ShownFeedAddress(QUrl(address, QUrl::TolerantMode));
         if (f->status.address.isEmpty())
             f->status.address = address.left(200);
         f->status.state = fault;

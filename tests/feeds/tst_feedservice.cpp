@@ -353,12 +353,16 @@ private Q_SLOTS:
     void badAddressNotFetched()
     {
         auto service = newService();
-        service->setOptions(optionsFor({QStringLiteral("ftp://127.0.0.1/feed"), address()}));
+        service->setOptions(optionsFor({QStringLiteral("ftp://127.0.0.1/feed"), address(),
+                                        QStringLiteral("http://reader:s3cret@127.0.0.1/a b")}));
         QTRY_VERIFY(!service->headlines().isEmpty());
         const FeedStatus status = service->statuses().value(0);
         QVERIFY(status.failing);
         QCOMPARE(status.state, QString::fromUtf8("http、https、file のアドレスだけが使えます"));
         QCOMPARE(m_server->requests.size(), 1);
+        const FeedStatus spaced = service->statuses().value(2);
+        QCOMPARE(spaced.state, QString::fromUtf8("空白は使えません"));
+        QVERIFY2(!spaced.address.contains(QLatin1String("s3cret")), qPrintable(spaced.address));
     }
 };
 
