@@ -1,7 +1,5 @@
 #include "feeds/feedmarkup.h"
 
-#include "feeds/feedreader.h"
-
 #include <algorithm>
 
 namespace {
@@ -97,40 +95,48 @@ void appendCharacter(QString& out, char32_t ch)
     }
 }
 
+int digitValue(char16_t ch, bool hex)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (hex && ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (hex && ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+// "&#...;" at text[at], its "#" at text[at + 1].
+qsizetype takeNumericReference(QStringView text, qsizetype at, QString& out)
+{
+    const qsizetype size = text.size();
+    qsizetype i = at + 2;
+    const bool hex = i < size && (text[i] == u'x' || text[i] == u'X');
+    if (hex)
+        ++i;
+    const qsizetype digitsFrom = i;
+    char32_t value = 0;
+    for (int digit = 0; i < size && i - digitsFrom <= MaxNumericDigits; ++i) {
+        if ((digit = digitValue(text[i].unicode(), hex)) < 0)
+            break;
+        value = value * (hex ? 16 : 10) + char32_t(digit);
+    }
+    const qsizetype digits = i - digitsFrom;
+    if (digits == 0 || digits > MaxNumericDigits || i >= size || text[i] != u';')
+        return 0;
+    appendCharacter(out, referencedCharacter(value));
+    return i + 1 - at;
+}
+
 // The reference at text[at] ("&..."), appended to out; returns its length, or 0 when there is
 // none (the "&" is then text of its own).
 qsizetype takeReference(QStringView text, qsizetype at, QString& out)
 {
     const qsizetype size = text.size();
-    qsizetype i = at + 1;
-    if (i < size && text[i] == u'#') {
-        ++i;
-        const bool hex = i < size && (text[i] == u'x' || text[i] == u'X');
-        if (hex)
-            ++i;
-        const qsizetype digitsFrom = i;
-        char32_t value = 0;
-        while (i < size && i - digitsFrom <= MaxNumericDigits) {
-            const char16_t ch = text[i].unicode();
-            int digit = -1;
-            if (ch >= '0' && ch <= '9')
-                digit = ch - '0';
-            else if (hex && ch >= 'a' && ch <= 'f')
-                digit = ch - 'a' + 10;
-            else if (hex && ch >= 'A' && ch <= 'F')
-                digit = ch - 'A' + 10;
-            if (digit < 0)
-                break;
-            value = value * (hex ? 16 : 10) + char32_t(digit);
-            ++i;
-        }
-        const qsizetype digits = i - digitsFrom;
-        if (digits == 0 || digits > MaxNumericDigits || i >= size || text[i] != u';')
-            return 0;
-        appendCharacter(out, referencedCharacter(value));
-        return i + 1 - at;
-    }
-    const qsizetype nameFrom = i;
+    if (at + 1 < size && text[at + 1] == u'#')
+        return takeNumericReference(text, at, out);
+    const qsizetype nameFrom = at + 1;
+    qsizetype i = nameFrom;
     while (i < size && i - nameFrom <= MaxEntityName && isAsciiAlnum(text[i].unicode()))
         ++i;
     if (i == nameFrom || i >= size || text[i] != u';')
@@ -168,46 +174,84 @@ bool breaksLine(QStringView tag)
 }
 
 // One pass over the markup: tags dropped (a space for those that break a line), CDATA sections
-// unwrapped, and references replaced when decodeReferences. A "<" that opens no tag, or whose
-// tag never closes, is text; once no ">" is left, none is searched for again, so the pass
-// stays linear.
-QString dropMarkup(QStringView text, bool decodeReferences)
-{
-    QString out;
-    out.reserve(text.size());
-    const qsizetype size = text.size();
-    qsizetype noCloseFrom = size + 1; // from here on no ">" is left
-    qsizetype i = 0;
-    while (i < size) {
-        const QChar ch = text[i];
-        if (ch == u'&' && decodeReferences) {
-            const qsizetype taken = takeReference(text, i, out);
-            if (taken > 0) {
-                i += taken;
-                continue;
-            }
-        } else if (ch == u'<' && text.sliced(i).startsWith(u"<![CDATA[")) {
-            const qsizetype from = i + 9;
-            const qsizetype end = text.indexOf(u"]]>", from);
-            const qsizetype to = end < 0 ? size : end;
-            out.append(text.sliced(from, to - from));
-            i = end < 0 ? size : end + 3;
-            continue;
-        } else if (ch == u'<' && i < noCloseFrom && startsTag(text, i)) {
-            const qsizetype close = text.indexOf(u'>', i + 1);
-            if (close >= 0) {
-                if (breaksLine(text.sliced(i + 1, close - i - 1)))
-                    out.append(u' ');
-                i = close + 1;
-                continue;
-            }
-            noCloseFrom = i;
-        }
-        out.append(ch);
-        ++i;
+// unwrapped, and references replaced when asked to. A "<" that opens no tag, or whose tag never
+// closes, is text; once no ">" is left, none is searched for again, so the pass stays linear.
+class MarkupPass {
+public:
+    MarkupPass(QStringView text, bool decodeReferences)
+        : m_text(text), m_decodeReferences(decodeReferences), m_noCloseFrom(text.size() + 1)
+    {
+        m_out.reserve(text.size());
     }
-    return out;
-}
+
+    QString run()
+    {
+        const qsizetype size = m_text.size();
+        while (m_at < size) {
+            takePlainRun();
+            if (m_at >= size)
+                break;
+            if (!takeReference() && !takeCdata() && !takeTag())
+                m_out.append(m_text[m_at++]);
+        }
+        return m_out;
+    }
+
+private:
+    bool special(QChar ch) const { return ch == u'<' || (ch == u'&' && m_decodeReferences); }
+
+    // A run of plain text goes over at once.
+    void takePlainRun()
+    {
+        qsizetype end = m_at;
+        while (end < m_text.size() && !special(m_text[end]))
+            ++end;
+        m_out.append(m_text.sliced(m_at, end - m_at));
+        m_at = end;
+    }
+
+    bool takeReference()
+    {
+        if (m_text[m_at] != u'&')
+            return false;
+        const qsizetype taken = ::takeReference(m_text, m_at, m_out);
+        m_at += taken;
+        return taken > 0;
+    }
+
+    bool takeCdata()
+    {
+        if (!m_text.sliced(m_at).startsWith(u"<![CDATA["))
+            return false;
+        const qsizetype from = m_at + 9;
+        const qsizetype end = m_text.indexOf(u"]]>", from);
+        const qsizetype to = end < 0 ? m_text.size() : end;
+        m_out.append(m_text.sliced(from, to - from));
+        m_at = end < 0 ? m_text.size() : end + 3;
+        return true;
+    }
+
+    bool takeTag()
+    {
+        if (m_at >= m_noCloseFrom || !startsTag(m_text, m_at))
+            return false;
+        const qsizetype close = m_text.indexOf(u'>', m_at + 1);
+        if (close < 0) {
+            m_noCloseFrom = m_at;
+            return false;
+        }
+        if (breaksLine(m_text.sliced(m_at + 1, close - m_at - 1)))
+            m_out.append(u' ');
+        m_at = close + 1;
+        return true;
+    }
+
+    const QStringView m_text;
+    const bool m_decodeReferences;
+    qsizetype m_noCloseFrom; // from here on no ">" is left
+    qsizetype m_at = 0;
+    QString m_out;
+};
 
 } // namespace
 
@@ -224,35 +268,38 @@ char16_t HtmlEntityCharacter(QStringView name)
 
 QString OneLine(QStringView text, qsizetype maxUnits)
 {
-    QString out;
-    out.reserve(std::min(text.size(), maxUnits));
-    bool blankPending = false;
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size && out.size() < maxUnits; ++i) {
+    QString out(std::max<qsizetype>(0, std::min(size, maxUnits)), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const end = begin + out.size();
+    char16_t* to = begin;
+    bool blankPending = false;
+    for (qsizetype i = 0; i < size && to < end; ++i) {
         const char16_t ch = text[i].unicode();
         if (isAsciiBlank(ch) || ch == 0xA0 || ch == 0x85 || ch == 0x2028 || ch == 0x2029) {
-            blankPending = !out.isEmpty();
+            blankPending = to != begin;
             continue;
         }
         if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0))
             continue;
         if (blankPending) {
-            out.append(u' ');
+            *to++ = u' ';
             blankPending = false;
         }
         if (QChar::isHighSurrogate(ch) && i + 1 < size && text[i + 1].isLowSurrogate()) {
-            if (out.size() + 2 > maxUnits)
+            if (end - to < 2)
                 break;
-            out.append(text[i]);
-            out.append(text[++i]);
-        } else if (QChar::isSurrogate(ch)) {
-            out.append(QChar(char16_t(Replacement)));
+            *to++ = ch;
+            *to++ = text[++i].unicode();
+        } else if (to == end) {
+            break;
         } else {
-            out.append(QChar(ch));
+            *to++ = QChar::isSurrogate(ch) ? char16_t(Replacement) : ch;
         }
     }
-    if (out.endsWith(u' '))
-        out.chop(1);
+    if (to != begin && to[-1] == u' ')
+        --to;
+    out.truncate(to - begin);
     return out;
 }
 
@@ -260,11 +307,6 @@ QString PlainTitleCut(QStringView markup, qsizetype maxUnits)
 {
     // The first pass gives escaped markup ("&lt;b&gt;") as tags, which the second drops; the
     // second leaves references alone, so "&amp;lt;" stays the text "&lt;".
-    const QString decoded = dropMarkup(markup, true);
-    return OneLine(dropMarkup(decoded, false), maxUnits);
-}
-
-QString PlainTitle(QStringView markup)
-{
-    return PlainTitleCut(markup, markup.size());
+    const QString decoded = MarkupPass(markup, true).run();
+    return OneLine(MarkupPass(decoded, false).run(), maxUnits);
 }

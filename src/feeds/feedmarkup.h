@@ -19,5 +19,6 @@ char16_t HtmlEntityCharacter(QStringView name);
 // maxUnits (a pair of surrogates is never split). The ideographic space is text and stays.
 QString OneLine(QStringView text, qsizetype maxUnits = MaxTitleUnits);
 
-// PlainTitle with a bound on the result; the work stays linear in the markup's length.
+// PlainTitle (feedreader.h) with a bound on the result; the work stays linear in the
+// markup's length.
 QString PlainTitleCut(QStringView markup, qsizetype maxUnits);

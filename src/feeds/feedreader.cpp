@@ -5,6 +5,7 @@
 #include "feeds/feedtext.h"
 
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace {
 
@@ -82,14 +83,13 @@ public:
     {
         FeedRead result;
         if (!readRoot()) {
-            result.error = m_error;
-            if (m_error.isEmpty())
-                result.error
-                    = looksLikeHtml(text) ? htmlPageText() : brokenXmlText(m_xml.lineNumber());
+            result.error = m_error.isEmpty() ? whyNoRoot(text) : m_error;
             return result;
         }
         readChildren(0);
-        if (!enough() && m_xml.hasError())
+        // XML that breaks after the items asked for (while a missing title is looked for) is
+        // never a reason to refuse them.
+        if (m_xml.hasError() && m_content.items.size() < m_maxItems)
             result.error = brokenXmlText(m_xml.lineNumber());
         else if (m_itemsSeen == 0 && m_maxItems > 0)
             result.error = noItemText();
@@ -99,6 +99,16 @@ public:
     }
 
 private:
+    // The XML ended or broke before its first element.
+    QString whyNoRoot(QStringView text) const
+    {
+        if (looksLikeHtml(text))
+            return htmlPageText();
+        if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+            return emptyFeedText(); // a declaration, a comment, nothing more
+        return brokenXmlText(m_xml.lineNumber());
+    }
+
     // Up to the root element: false with m_error set when this is no feed, with it empty when
     // the XML broke before.
     bool readRoot()
@@ -168,10 +178,14 @@ private:
         while (!enough() && m_xml.readNextStartElement()) {
             if (isItem()) {
                 ++m_itemsSeen;
-                if (m_content.items.size() < m_maxItems)
-                    m_content.items.append(readItem());
-                else
+                if (m_content.items.size() >= m_maxItems) {
                     m_xml.skipCurrentElement();
+                    continue;
+                }
+                FeedItem item = readItem();
+                if (m_xml.hasError())
+                    return; // an item the XML broke in is not one
+                m_content.items.append(std::move(item));
             } else if (isFeedTitle(level) && !m_haveTitle) {
                 m_content.title = readTitle();
                 m_haveTitle = true;
@@ -222,12 +236,18 @@ private:
 
     void readItemField(ItemFields& fields)
     {
-        const QStringView name = m_xml.name();
-        if (m_xml.namespaceUri() == DcNamespace && name == u"date") {
+        if (m_xml.namespaceUri() == DcNamespace && m_xml.name() == u"date")
             fields.otherDate = dateOf(readText(), false);
-        } else if (!own()) {
+        else if (!own() || !readOwnField(fields))
             m_xml.skipCurrentElement();
-        } else if (name == u"link" && m_format == Format::Atom) {
+    }
+
+    // An element of the feed's own namespace, read when it is a field of the item; false
+    // (nothing read) otherwise.
+    bool readOwnField(ItemFields& fields)
+    {
+        const QStringView name = m_xml.name();
+        if (name == u"link" && m_format == Format::Atom) {
             const QStringView rel = m_xml.attributes().value(QLatin1String("rel"));
             if (fields.link.isEmpty() && (rel.isEmpty() || rel == u"alternate"))
                 fields.link = m_xml.attributes().value(QLatin1String("href")).trimmed().toString();
@@ -247,8 +267,9 @@ private:
         } else if (name == u"updated" || name == u"modified") {
             fields.otherDate = dateOf(readText(), false);
         } else {
-            m_xml.skipCurrentElement();
+            return false;
         }
+        return true;
     }
 
     // A date in its element's form, or in the other one: feeds mix them up.
@@ -276,8 +297,13 @@ private:
 FeedRead ReadFeed(const QByteArray& bytes, const QByteArray& charset, int maxItems)
 {
     const QString text = DecodeFeedBytes(bytes, DetectFeedCharset(bytes, charset));
-    if (text.trimmed().isEmpty())
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isSpace(); }))
         return {{}, emptyFeedText()};
     FeedParser parser(text, maxItems);
     return parser.read(text);
+}
+
+QString PlainTitle(QStringView markup)
+{
+    return PlainTitleCut(markup, markup.size());
 }

@@ -66,48 +66,26 @@ bool isEscape(char16_t ch)
 QString decodeShiftJis(const QByteArray& bytes)
 {
     QString text = decodeCp932(bytes);
-    qsizetype to = 0;
     const qsizetype size = text.size();
+    char16_t* const begin = reinterpret_cast<char16_t*>(text.data());
+    char16_t* to = begin;
     for (qsizetype from = 0; from < size; ++from) {
-        const char16_t ch = text[from].unicode();
+        const char16_t ch = begin[from];
         if (!isEscape(ch)) {
-            text[to++] = QChar(ch);
+            *to++ = ch;
             continue;
         }
         const unsigned byte = ch - EscapeBase;
         char16_t shown = Replacement;
-        if (isLeadByte(byte) && from + 1 < size && isEscape(text[from + 1].unicode())
-            && isTrailByte(text[from + 1].unicode() - EscapeBase)) {
-            const unsigned trail = text[++from].unicode() - EscapeBase;
+        if (isLeadByte(byte) && from + 1 < size && isEscape(begin[from + 1])
+            && isTrailByte(begin[from + 1] - EscapeBase)) {
+            const unsigned trail = begin[++from] - EscapeBase;
             shown = duplicateCodes().value(quint16(byte << 8 | trail), Replacement);
         }
-        text[to++] = QChar(shown);
+        *to++ = shown;
     }
-    text.truncate(to);
+    text.truncate(to - begin);
     return text;
-}
-
-// JIS X 0208 row and cell bytes (0x21-0x7E each) as Shift-JIS: two rows share a lead byte.
-void appendShiftJisOfJis(QByteArray& out, unsigned j1, unsigned j2)
-{
-    const unsigned lead = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
-    unsigned trail = 0;
-    if (j1 & 1)
-        trail = j2 + (j2 >= 0x60 ? 0x20 : 0x1F);
-    else
-        trail = j2 + 0x7E;
-    out.append(char(lead));
-    out.append(char(trail));
-}
-
-bool isJisByte(unsigned byte)
-{
-    return byte >= 0x21 && byte <= 0x7E;
-}
-
-bool isEucByte(unsigned byte)
-{
-    return byte >= 0xA1 && byte <= 0xFE;
 }
 
 // The charset names known here, lower case; an alias reads as its encoding.
@@ -218,26 +196,267 @@ QByteArray declaredEncoding(const QByteArray& bytes)
     return close < 0 ? QByteArray() : declaration.mid(i + 1, close - i - 1);
 }
 
+// Text in one of the JIS encodings, made of Shift-JIS bytes where JIS X 0208 and the half-width
+// katakana are concerned, and of the system's converter for JIS X 0212 (which has no Shift-JIS
+// form; EUC-JP as Windows and the web write it also keeps the IBM extensions there).
+class JisText {
+public:
+    // The Shift-JIS made of a JIS encoding's bytes is never longer than those bytes.
+    explicit JisText(qsizetype inputSize)
+        : m_shiftJis(inputSize, Qt::Uninitialized), m_begin(m_shiftJis.data()), m_out(m_begin),
+          m_end(m_begin + inputSize)
+    {
+        m_text.reserve(inputSize);
+    }
+    ~JisText()
+    {
+        if (m_jisX0212Open)
+            iconv_close(m_jisX0212);
+    }
+    JisText(const JisText&) = delete;
+    JisText& operator=(const JisText&) = delete;
+
+    void byte(unsigned value)
+    {
+        Q_ASSERT(m_out < m_end);
+        *m_out++ = char(value);
+    }
+    void none() { byte(static_cast<unsigned char>(NoCharacter)); }
+
+    // JIS X 0208 row and cell bytes (0x21-0x7E each) as Shift-JIS: two rows share a lead byte.
+    void jisX0208(unsigned j1, unsigned j2)
+    {
+        const unsigned lead = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
+        const unsigned trail = (j1 & 1) ? j2 + (j2 >= 0x60 ? 0x20 : 0x1F) : j2 + 0x7E;
+        byte(lead);
+        byte(trail);
+    }
+
+    void jisX0212(unsigned j1, unsigned j2)
+    {
+        flush();
+        m_text.append(QChar(jisX0212Character(j1, j2)));
+    }
+
+    QString finish()
+    {
+        flush();
+        return m_text;
+    }
+
+private:
+    void flush()
+    {
+        if (m_out != m_begin) {
+            m_text.append(decodeShiftJis(QByteArray::fromRawData(m_begin, m_out - m_begin)));
+            m_out = m_begin;
+        }
+    }
+
+    char16_t jisX0212Character(unsigned j1, unsigned j2)
+    {
+        if (!m_jisX0212Open) {
+            m_jisX0212 = iconv_open("UTF-16LE", "EUC-JP-MS");
+            // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value
+            m_jisX0212Open = m_jisX0212 != reinterpret_cast<iconv_t>(-1);
+            if (!m_jisX0212Open)
+                return Replacement;
+        }
+        char in[3] = {char(0x8F), char(j1 | 0x80), char(j2 | 0x80)};
+        char16_t out[2] = {0, 0};
+        char* inPtr = in;
+        char* outPtr = reinterpret_cast<char*>(out);
+        size_t inLeft = sizeof in, outLeft = sizeof out;
+        iconv(m_jisX0212, nullptr, nullptr, nullptr, nullptr);
+        const bool converted = iconv(m_jisX0212, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1);
+        return converted && inLeft == 0 && outLeft == sizeof(char16_t) ? out[0] : Replacement;
+    }
+
+    QByteArray m_shiftJis;
+    char* const m_begin;
+    char* m_out;
+    char* const m_end;
+    QString m_text;
+    iconv_t m_jisX0212 {};
+    bool m_jisX0212Open = false;
+};
+
+bool isJisByte(unsigned byte)
+{
+    return byte >= 0x21 && byte <= 0x7E;
+}
+
+bool isEucByte(unsigned byte)
+{
+    return byte >= 0xA1 && byte <= 0xFE;
+}
+
+QString decodeEucJp(const QByteArray& bytes)
+{
+    JisText text(bytes.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned byte = in[i];
+        const unsigned next = i + 1 < size ? in[i + 1] : 0;
+        if (byte < 0x80) {
+            text.byte(byte);
+            ++i;
+        } else if (byte == 0x8E && next >= 0xA1 && next <= 0xDF) {
+            text.byte(next); // half-width katakana
+            i += 2;
+        } else if (byte == 0x8F && isEucByte(next) && i + 2 < size && isEucByte(in[i + 2])) {
+            text.jisX0212(next & 0x7F, in[i + 2] & 0x7F);
+            i += 3;
+        } else if (isEucByte(byte) && isEucByte(next)) {
+            text.jisX0208(byte & 0x7F, next & 0x7F);
+            i += 2;
+        } else {
+            text.none();
+            ++i;
+        }
+    }
+    return text.finish();
+}
+
+// ISO-2022-JP (RFC 1468) and what mailers and sites add to it: JIS X 0201 katakana by ESC ( I,
+// by shifting out or as eight-bit bytes, and JIS X 0212 (ESC $ ( D). The other sets of
+// ISO-2022-JP-2 read as U+FFFD.
+class Iso2022JpDecoder {
+public:
+    explicit Iso2022JpDecoder(const QByteArray& bytes) : m_bytes(bytes), m_text(bytes.size()) { }
+
+    QString decode()
+    {
+        const qsizetype size = m_bytes.size();
+        while (m_at < size) {
+            const unsigned byte = at(0);
+            if (byte == 0x1B)
+                takeEscape();
+            else if (byte == 0x0E || byte == 0x0F)
+                shift(byte == 0x0E);
+            else if (isSameInEverySet(byte))
+                takeByte(byte);
+            else if (byte >= 0x80)
+                takeNone();
+            else
+                takeInSet(byte);
+        }
+        return m_text.finish();
+    }
+
+private:
+    enum class Set { Ascii, Katakana, JisX0208, JisX0212, Other };
+
+    // A blank, a line end or a control, and eight-bit katakana (as some mailers sent it).
+    static bool isSameInEverySet(unsigned byte)
+    {
+        return byte < 0x21 || byte == 0x7F || (byte >= 0xA1 && byte <= 0xDF);
+    }
+
+    unsigned at(qsizetype offset) const
+    {
+        const qsizetype i = m_at + offset;
+        return i < m_bytes.size() ? static_cast<unsigned char>(m_bytes[i]) : 0;
+    }
+
+    bool escapeIs(const char* sequence) const
+    {
+        return QByteArrayView(m_bytes).sliced(m_at).startsWith(sequence);
+    }
+
+    void takeEscape()
+    {
+        static const struct {
+            const char* sequence;
+            Set set;
+        } escapes[] = {
+            {"\x1B(B", Set::Ascii},     {"\x1B(J", Set::Ascii},     {"\x1B(I", Set::Katakana},
+            {"\x1B$@", Set::JisX0208},  {"\x1B$B", Set::JisX0208},  {"\x1B$(B", Set::JisX0208},
+            {"\x1B$(@", Set::JisX0208}, {"\x1B$(D", Set::JisX0212}, {"\x1B$A", Set::Other},
+            {"\x1B$(C", Set::Other},    {"\x1B.A", Set::Other},     {"\x1B.F", Set::Other},
+        };
+        for (const auto& escape : escapes) {
+            if (escapeIs(escape.sequence)) {
+                m_set = escape.set;
+                m_at += qsizetype(qstrlen(escape.sequence));
+                return;
+            }
+        }
+        takeNone();
+    }
+
+    void shift(bool out)
+    {
+        if (out && m_set != Set::Katakana)
+            m_beforeShift = m_set;
+        m_set = out ? Set::Katakana : m_beforeShift;
+        ++m_at;
+    }
+
+    void takeByte(unsigned byte)
+    {
+        m_text.byte(byte);
+        ++m_at;
+    }
+
+    void takeNone()
+    {
+        m_text.none();
+        ++m_at;
+    }
+
+    void takeInSet(unsigned byte)
+    {
+        switch (m_set) {
+        case Set::Ascii:
+            takeByte(byte);
+            return;
+        case Set::Katakana:
+            takeByte(byte <= 0x5F ? byte + 0x80 : byte);
+            return;
+        case Set::JisX0208:
+        case Set::JisX0212:
+        case Set::Other:
+            break;
+        }
+        if (!isJisByte(at(1))) {
+            takeNone();
+            return;
+        }
+        if (m_set == Set::JisX0208)
+            m_text.jisX0208(byte, at(1));
+        else if (m_set == Set::JisX0212)
+            m_text.jisX0212(byte, at(1));
+        else
+            m_text.none();
+        m_at += 2;
+    }
+
+    const QByteArray& m_bytes;
+    qsizetype m_at = 0;
+    Set m_set = Set::Ascii;
+    Set m_beforeShift = Set::Ascii;
+    JisText m_text;
+};
+
 } // namespace
 
 FeedCharset DetectFeedCharset(const QByteArray& bytes, const QByteArray& charset)
 {
     FeedCharset found;
-    FeedEncoding marked = FeedEncoding::Utf8;
-    const qsizetype bom = byteOrderMark(bytes, &marked);
-    if (charsetOf(charset, &found)) {
-        // A mark of the very encoding named is no text; "UTF-16" without an order takes the
-        // mark's, else big-endian.
-        const bool unordered = charset.trimmed().toLower() == "utf-16";
-        if (bom > 0 && unordered && marked != FeedEncoding::Utf8)
-            found.encoding = marked;
-        if (bom > 0 && found.encoding == marked)
-            found.bomSize = bom;
+    // A byte order mark is never wrong; a server's charset often is its default for every file.
+    const qsizetype bom = byteOrderMark(bytes, &found.encoding);
+    if (bom > 0) {
+        found.bomSize = bom;
         return found;
     }
-    if (bom > 0) {
-        found.encoding = marked;
-        found.bomSize = bom;
+    if (charsetOf(charset, &found)) {
+        // "UTF-16" without a mark is big-endian, unless its first character says otherwise.
+        if (found.encoding == FeedEncoding::Utf16Be && bytes.startsWith(QByteArray("<\0", 2))
+            && charset.trimmed().compare("utf-16", Qt::CaseInsensitive) == 0)
+            found.encoding = FeedEncoding::Utf16Le;
         return found;
     }
     if (bytes.startsWith(QByteArray("<\0?\0", 4))) {
@@ -273,131 +492,13 @@ QString DecodeFeedBytes(const QByteArray& bytes, const FeedCharset& charset)
     case FeedEncoding::ShiftJis:
         return decodeShiftJis(body);
     case FeedEncoding::EucJp:
-        return decodeShiftJis(ShiftJisFromEucJp(body));
+        return decodeEucJp(body);
     case FeedEncoding::Iso2022Jp:
-        return decodeShiftJis(ShiftJisFromIso2022Jp(body));
+        return Iso2022JpDecoder(body).decode();
     case FeedEncoding::Other:
         break;
     }
     QStringDecoder decoder(charset.name.constData());
     return decoder.isValid() ? decoder.decode(body)
                              : QStringDecoder(QStringDecoder::Utf8).decode(body);
-}
-
-QByteArray ShiftJisFromEucJp(const QByteArray& bytes)
-{
-    QByteArray out;
-    out.reserve(bytes.size());
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned byte = in[i];
-        const unsigned next = i + 1 < size ? in[i + 1] : 0;
-        if (byte < 0x80) {
-            out.append(char(byte));
-            ++i;
-        } else if (byte == 0x8E && next >= 0xA1 && next <= 0xDF) {
-            out.append(char(next)); // half-width katakana
-            i += 2;
-        } else if (byte == 0x8F && isEucByte(next) && i + 2 < size && isEucByte(in[i + 2])) {
-            out.append(NoCharacter); // JIS X 0212
-            i += 3;
-        } else if (isEucByte(byte) && isEucByte(next)) {
-            appendShiftJisOfJis(out, byte - 0x80, next - 0x80);
-            i += 2;
-        } else {
-            out.append(NoCharacter);
-            ++i;
-        }
-    }
-    return out;
-}
-
-QByteArray ShiftJisFromIso2022Jp(const QByteArray& bytes)
-{
-    enum class Set { Ascii, Katakana, Jis0208, NoShiftJis };
-    QByteArray out;
-    out.reserve(bytes.size());
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    Set set = Set::Ascii;
-    Set beforeShiftOut = Set::Ascii;
-    qsizetype i = 0;
-    const auto escapeIs = [&](const char* sequence) {
-        return QByteArrayView(bytes).sliced(i).startsWith(sequence);
-    };
-    while (i < size) {
-        const unsigned byte = in[i];
-        if (byte == 0x1B) {
-            if (escapeIs("\x1B(B") || escapeIs("\x1B(J")) {
-                set = Set::Ascii;
-                i += 3;
-            } else if (escapeIs("\x1B(I")) {
-                set = Set::Katakana;
-                i += 3;
-            } else if (escapeIs("\x1B$@") || escapeIs("\x1B$B")) {
-                set = Set::Jis0208;
-                i += 3;
-            } else if (escapeIs("\x1B$(B") || escapeIs("\x1B$(@")) {
-                set = Set::Jis0208;
-                i += 4;
-            } else if (escapeIs("\x1B$A") || escapeIs("\x1B.A") || escapeIs("\x1B.F")) {
-                set = Set::NoShiftJis; // ISO-2022-JP-2's other sets
-                i += 3;
-            } else if (escapeIs("\x1B$(C") || escapeIs("\x1B$(D")) {
-                set = Set::NoShiftJis;
-                i += 4;
-            } else {
-                out.append(NoCharacter);
-                ++i;
-            }
-            continue;
-        }
-        if (byte == 0x0E || byte == 0x0F) { // shift out to katakana and back
-            if (byte == 0x0E && set != Set::Katakana)
-                beforeShiftOut = set;
-            set = byte == 0x0E ? Set::Katakana : beforeShiftOut;
-            ++i;
-            continue;
-        }
-        if (byte >= 0xA1 && byte <= 0xDF) { // eight-bit katakana, as some mailers sent it
-            out.append(char(byte));
-            ++i;
-            continue;
-        }
-        if (byte >= 0x80 || (set != Set::Ascii && !isJisByte(byte) && byte != 0x20)) {
-            // A line end or control inside a double-byte run: the text goes on in ASCII.
-            if (byte < 0x80)
-                out.append(char(byte));
-            else
-                out.append(NoCharacter);
-            ++i;
-            continue;
-        }
-        switch (set) {
-        case Set::Ascii:
-            out.append(char(byte));
-            ++i;
-            break;
-        case Set::Katakana:
-            out.append(byte >= 0x21 && byte <= 0x5F ? char(byte + 0x80) : char(byte));
-            ++i;
-            break;
-        case Set::Jis0208:
-        case Set::NoShiftJis:
-            if (i + 1 < size && isJisByte(byte) && isJisByte(in[i + 1])) {
-                if (set == Set::Jis0208)
-                    appendShiftJisOfJis(out, byte, in[i + 1]);
-                else
-                    out.append(NoCharacter);
-                i += 2;
-            } else {
-                out.append(byte == 0x20 ? ' ' : NoCharacter);
-                ++i;
-            }
-            break;
-        }
-    }
-    return out;
 }

@@ -109,6 +109,8 @@ int SourcedMessageList::MessageCount() const
 QByteArray SourcedMessageList::MessageLine(int index) const
 {
     const int files = fileCount();
+    if (index < 0)
+        return {};
     if (index < files)
         return m_file->MessageLine(index);
     const int headline = index - files;
