@@ -326,6 +326,52 @@ private Q_SLOTS:
         }
     }
 
+    // Which variable names the proxy of an address.
+    void proxyChoice_data()
+    {
+        QTest::addColumn<QByteArray>("variables"); // name=value, separated by blanks
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("proxy"); // its host, empty for none
+        QTest::newRow("http_proxy for http")
+            << QByteArray("http_proxy=a:1 https_proxy=b:2") << "http://feed.example/"
+            << "a";
+        QTest::newRow("https_proxy for https")
+            << QByteArray("http_proxy=a:1 https_proxy=b:2") << "https://feed.example/"
+            << "b";
+        QTest::newRow("HTTPS_PROXY") << QByteArray("HTTPS_PROXY=c:3") << "https://feed.example/"
+                                     << "c";
+        QTest::newRow("http_proxy not for https")
+            << QByteArray("http_proxy=a:1") << "https://feed.example/"
+            << "";
+        QTest::newRow("HTTP_PROXY never") << QByteArray("HTTP_PROXY=d:4") << "http://feed.example/"
+                                          << "";
+        QTest::newRow("NO_PROXY") << QByteArray("https_proxy=b:2 NO_PROXY=example")
+                                  << "https://feed.example/"
+                                  << "";
+        QTest::newRow("no_proxy with a port")
+            << QByteArray("http_proxy=a:1 no_proxy=feed.example:8080") << "http://feed.example/"
+            << "";
+        QTest::newRow("no_proxy not a part of a name")
+            << QByteArray("http_proxy=a:1 no_proxy=ample") << "http://feed.example/"
+            << "a";
+    }
+    void proxyChoice()
+    {
+        QFETCH(QByteArray, variables);
+        QFETCH(QString, address);
+        QFETCH(QString, proxy);
+        for (const QByteArray& each : variables.split(' ')) {
+            const qsizetype equals = each.indexOf('=');
+            qputenv(each.left(equals).constData(), each.mid(equals + 1));
+        }
+        EnvironmentProxyFactory factory;
+        const QList<QNetworkProxy> chosen = factory.queryProxy(QNetworkProxyQuery(QUrl(address)));
+        unsetProxies();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().hostName(), proxy);
+        QCOMPARE(chosen.first().type() == QNetworkProxy::NoProxy, proxy.isEmpty());
+    }
+
     void proxyVariables_data()
     {
         QTest::addColumn<QString>("value");
