@@ -94,8 +94,7 @@ int main(int argc, char** argv)
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     for (;;) {
         addNs(&deadline, period_ns);
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, NULL) != 0) {
-        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, NULL) != 0) { }
         xcb_generic_event_t* e;
         int exposed = 0;
         while ((e = xcb_poll_for_event(c)) != NULL) {
