@@ -375,7 +375,7 @@ for round in $(seq "$rounds"); do
                     read -r _ m _ xm <<<"$result"
                     own[$key]+="$m "
                     xsrv[$key]+="$xm "
-                    sum[$key]+="$(awk -v a="$m" -v b="$xm" 'BEGIN { print a + b }') "
+                    sum[$key]+="$(awk -v a="$m" -v b="$xm" 'BEGIN { printf "%.3f", a + b }') "
                 fi
             done
         done
