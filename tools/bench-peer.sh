@@ -1,40 +1,57 @@
 #!/usr/bin/env bash
-# The display's CPU cost per tick next to the peer ticker tickr, on a strip about 1280 px wide
-# and 23 px high, each program alone on its own Xvfb, at two settings (10 ms / 1 px and
-# 20 ms / 2 px) and with two lines (a short one and one of 4,000 bytes). The CPU time (user +
-# system, all threads) of the program and of its X server is read from /proc over a window
-# after a warm-up, as milliseconds per tick; the rounds interleave the two programs cell by
-# cell, so that a slow spell of the machine weighs on both alike, and the median of the rounds
-# is shown with the ratio ours / tickr of the sums (process + X server).
+# The display's CPU cost per tick, on a strip 1280 px wide, next to the least that moving the
+# pixels costs and next to the peer ticker tickr: each program alone on its own Xvfb, at two
+# settings (10 ms / 1 px and 20 ms / 2 px) and with two lines (a short one and one of 4,000
+# bytes). The CPU time (user + system, all threads) of the program and of its X server is read
+# from /proc over a window after a warm-up, as milliseconds per tick (of the nominal period).
+#
+# The programs:
+#   limit  bench/xcblimit.c, a bare XCB program: per tick one CopyArea that shifts the window's
+#          own pixels, one CopyArea of the new column from a pixmap of the text rendered once,
+#          one flush, on absolute deadlines; built here with cc (libxcb1-dev is installed when
+#          missing and we are root)
+#   floor  bench/qtfloor.cpp, a bare Qt widget that scrolls its pixels with QWidget::scroll and
+#          paints the new column from a pixmap, with QT_XCB_NO_MITSHM=1 (as our program runs)
+#   m0-m4  our program in modes 0 to 4, no pause between lines
+#   tickr  Debian's tickr, installed when missing and we are root
+# The rounds interleave the programs cell by cell, starting each round with another one, so
+# that a slow spell of the machine weighs on all alike; the median of the rounds is shown, with
+# the ratios of the sums (process + X server) to the limit and to tickr, beside the targets.
 #
 # In the first round the real speed of each is also taken from shots of its window a few
-# seconds apart, against the nominal step / period.
+# seconds apart, against the nominal step / period (needs python3, xwd and ImageMagick).
 #
-#   tools/bench-peer.sh [--seconds S] [--warmup S] [--rounds R] [--speed-seconds S]
+#   tools/bench-peer.sh [--quick] [--seconds S] [--warmup S] [--tickr-warmup S] [--rounds R]
+#                       [--speed-seconds S] [--programs "limit floor m0 ..."]
 #
-# --seconds: length of the measured window (default 20); --warmup: time before it (default
-# 14: tickr lets its text in from the right edge, at 100 px/s it covers the strip after 13 s);
-# --rounds: rounds of every cell (default 2); --speed-seconds: length of the speed run (default
-# 12, 0 skips it). Our program runs in mode 0.
-# When tickr is missing it is installed if we are root; when it cannot run, only our figures
-# are printed, and the floor to hold them against is bench_engine's. Exits 0 unless our
-# program cannot be built.
+# --seconds: length of the measured window (default 12); --warmup: time before it (default 3);
+# --tickr-warmup: tickr's (default 14: it lets its text in from the right edge, at 100 px/s it
+# covers the strip after 13 s); --rounds: rounds of every cell (default 3); --speed-seconds:
+# length of the speed run (default 12, 0 skips it); --programs: which to run, in this order.
+# --quick, for one's own iterations: 4 s after 2 s, one round, no speed run (figures within
+# some 10 %). Exits 0 unless our program cannot be built.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
-seconds=20
-warmup=14
-rounds=2
+seconds=12
+warmup=3
+tickr_warmup=14
+rounds=3
 speed_seconds=12
+programs="limit floor m0 m1 m2 m3 m4 tickr"
 while [ $# -gt 0 ]; do
     case "$1" in
+    --quick) seconds=4; warmup=2; rounds=1; speed_seconds=0; shift ;;
     --seconds) seconds=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
+    --tickr-warmup) tickr_warmup=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --speed-seconds) speed_seconds=$2; shift 2 ;;
-    *) echo "usage: $0 [--seconds S] [--warmup S] [--rounds R] [--speed-seconds S]" >&2; exit 2 ;;
+    --programs) programs=$2; shift 2 ;;
+    *) echo "usage: $0 [--quick] [--seconds S] [--warmup S] [--tickr-warmup S] [--rounds R] [--speed-seconds S] [--programs LIST]" >&2; exit 2 ;;
     esac
 done
+read -r -a programs <<<"$programs"
 
 # The settings, "period_ms step_px", and the lines, by name.
 settings=("10 1" "20 2")
@@ -45,16 +62,18 @@ strip_w=1280
 strip_h=23
 # Our window is the panel plus 10 px with the button bar hidden (frame = window - 6, panel =
 # frame - 4), so a 23 px panel needs a 33 px window; the window is at least 35 px high, which
-# gives a 25 px panel.
+# gives a 25 px panel: the limit and the floor get the same strip.
 ours_window_h=35
+ours_panel_h=25
 hz=$(getconf CLK_TCK)
 
-if [ ! -x build/pimmsg ]; then
-    echo "building build/pimmsg" >&2
+if [ ! -x build/pimmsg ] || [ ! -x build/bench/qtfloor ]; then
+    echo "building build/pimmsg and build/bench/qtfloor" >&2
     if [ ! -f build/CMakeCache.txt ]; then
-        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+        cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIMMSG_BENCH=ON >/dev/null || exit 1
     fi
     cmake --build build --target pimmsg >&2 || exit 1
+    cmake --build build --target qtfloor >&2 || echo "qtfloor could not be built: no floor figures" >&2
 fi
 
 work=$(mktemp -d)
@@ -65,7 +84,6 @@ tickr_dir="$tickr_home/.tickr"
 tickr_dir_made=0
 tickr_before=
 tickr_id=
-
 stop_pid() {
     local pid=$1
     [ -n "$pid" ] || return 0
@@ -133,17 +151,16 @@ stop_xvfb() {
     stop_pid "$xvfb_pid"
     xvfb_pid=
 }
-
 # Width x height of the first top-level window whose line in the tree matches $1.
 window_size() {
-    xwininfo -root -tree 2>/dev/null | grep -F -- "$1" | grep -oE '[0-9]+x[0-9]+\+' | head -n1 | tr -d '+'
+    xwininfo -root -tree 2>/dev/null | grep -F -- "$1" | grep -v " 1x1+" | grep -oE '[0-9]+x[0-9]+\+' | head -n1 | tr -d '+'
 }
 
-# Waits the warm-up, then measures the program $1 and the X server over the window. Prints
+# Waits $2 seconds, then measures the program $1 and the X server over the window. Prints
 # "cpu% ms/tick xvfb% xvfb_ms/tick" or fails when the program ended.
 measure() {
     local pid=$1 a b xa xb t0 t1
-    sleep "$warmup"
+    sleep "$2"
     a=$(cpu_of "$pid") || return 1
     xa=$(cpu_of "$xvfb_pid") || return 1
     t0=$(now)
@@ -231,32 +248,83 @@ real_speed() {
     echo "$pct"
 }
 
-row() { printf '%-9s %-6s %-8s %10s %10s %10s %8s\n' "$@"; }
+row() { printf '%-7s %-6s %-7s %8s %8s %8s %8s %8s %7s\n' "$@"; }
 
-# run_ours LINE ROUND: one measurement of our program at $period_ms / $step_px, into $result
+# The limit program, built here: it needs only libxcb's headers.
+limit_note=
+build_limit() {
+    if [ ! -f /usr/include/xcb/xcb.h ] && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+        echo "libxcb's headers are missing: installing libxcb1-dev for the limit program" >&2
+        apt-get install -y -o DPkg::Lock::Timeout=600 --no-install-recommends libxcb1-dev \
+            >"$work/apt-xcb.log" 2>&1 || tail -n 3 "$work/apt-xcb.log" >&2
+    fi
+    cc -O2 -std=c11 -o "$work/xcblimit" bench/xcblimit.c -lxcb >"$work/cc.log" 2>&1 \
+        || limit_note="the limit program could not be built ($(head -n1 "$work/cc.log")): no limit figures"
+}
+
+# The command line of program $1 for line $2, in $cmd, with its window's name in $title and
+# its warm-up in $wait; false when the program cannot run here.
+declare -a cmd
+command_for() {
+    local who=$1 name=$2
+    wait=$warmup
+    case "$who" in
+    limit)
+        [ -z "$limit_note" ] || return 1
+        cmd=(env "$work/xcblimit" "$period_ms" "$step_px" "$strip_w" "$ours_panel_h" "$work/$name.txt")
+        title='"xcblimit"'
+        ;;
+    floor)
+        [ -x build/bench/qtfloor ] || return 1
+        cmd=(env QT_QPA_PLATFORM=xcb QT_XCB_NO_MITSHM=1 build/bench/qtfloor "$period_ms" "$step_px"
+            "$strip_w" "$ours_panel_h" "$work/$name.txt")
+        title='"qtfloor"'
+        ;;
+    m[0-4])
+        mkdir -p "$work/ours"
+        cp build/pimmsg "$work/ours/pimmsg"
+        printf '%s\r\n' '[Pimmsg]' "SCRMODE=${who#m}" "SCRINTTIM=$period_ms" "SCRINTDOT=$step_px" \
+            "SCRLDELAY=0" "ATRUN=1" "DISPBTN=0" '[TFormPimMain]' "PlaceShowCmd=1" "PlaceNormalPos.Left=0" \
+            "PlaceNormalPos.Top=0" "PlaceNormalPos.Right=$strip_w" "PlaceNormalPos.Bottom=$ours_window_h" \
+            >"$work/ours/pimmsg.INI"
+        cmd=(env QT_QPA_PLATFORM=xcb "$work/ours/pimmsg" "$work/$name.txt")
+        title='("pimmsg"'
+        ;;
+    tickr)
+        [ -n "$tickr_id" ] && [ -z "$tickr_note" ] || return 1
+        # An empty list file keeps it from asking to import one; the text file given on the
+        # command line is shown as it is.
+        : >"$tickr_dir/tickr-url-list$tickr_id"
+        cmd=(tickr -instance-id="$tickr_id" -no-ui -delay="$period_ms" -shiftsize="$step_px"
+            -win_x=0 -win_y=0 -win_w="$strip_w" -win_h="$strip_h" -windec=n -disablepopups=y
+            -clock=n -rssrefresh=0 -pauseonmouseover=n "$work/$name.txt")
+        title='Tickr-'
+        wait=$tickr_warmup
+        ;;
+    *) return 1 ;;
+    esac
+}
+
+# run_program WHO LINE ROUND: one measurement at $period_ms / $step_px, into $result
 # ("cpu% ms/tick xvfb% xvfb_ms/tick"); false when there is none.
-run_ours() {
-    local name=$1 round=$2 out='' size
+run_program() {
+    local who=$1 name=$2 round=$3 out='' size
     result=
-    mkdir -p "$work/ours"
-    cp build/pimmsg "$work/ours/pimmsg"
-    printf '%s\r\n' '[Pimmsg]' "SCRMODE=0" "SCRINTTIM=$period_ms" "SCRINTDOT=$step_px" "SCRLDELAY=0" \
-        "ATRUN=1" "DISPBTN=0" '[TFormPimMain]' "PlaceShowCmd=1" "PlaceNormalPos.Left=0" \
-        "PlaceNormalPos.Top=0" "PlaceNormalPos.Right=$strip_w" "PlaceNormalPos.Bottom=$ours_window_h" \
-        >"$work/ours/pimmsg.INI"
+    command_for "$who" "$name" || return 1
     start_xvfb || return 1
-    QT_QPA_PLATFORM=xcb "$work/ours/pimmsg" "$work/$name.txt" >"$work/ours.log" 2>&1 &
+    "${cmd[@]}" >"$work/$who.log" 2>&1 &
     app_pid=$!
-    if out=$(measure "$app_pid"); then
+    if out=$(measure "$app_pid" "$wait"); then
         result=$out
         if [ "$round" = 1 ]; then
-            size=$(window_size '("pimmsg"')
-            [ -n "$size" ] && ours_panel="${size%x*}x$((${size#*x} - 10))"
-            speed["ours $period_ms $name"]=$(real_speed '("pimmsg"')
+            size=$(window_size "$title")
+            [ -n "$size" ] && strip["$who"]=$size
+            speed["$who $period_ms $name"]=$(real_speed "$title")
         fi
     else
-        echo "ours: the program ended early:" >&2
-        tail -n 5 "$work/ours.log" >&2
+        echo "$who: the program ended early:" >&2
+        tail -n 5 "$work/$who.log" >&2
+        [ "$who" = tickr ] && tickr_note="tickr did not keep running: $(tail -n 2 "$work/tickr.log" | tr '\n' ' ')"
     fi
     stop_pid "$app_pid"
     app_pid=
@@ -285,111 +353,85 @@ else
     [ -n "$tickr_id" ] || tickr_note="tickr: no free instance number in $tickr_dir: no peer figures"
 fi
 
-# run_tickr LINE ROUND: one measurement of the peer at $period_ms / $step_px, into $result.
-run_tickr() {
-    local name=$1 round=$2 out=
-    result=
-    start_xvfb || return 1
-    # An empty list file keeps it from asking to import one; the text file given on the
-    # command line is shown as it is.
-    : >"$tickr_dir/tickr-url-list$tickr_id"
-    tickr -instance-id="$tickr_id" -no-ui -delay="$period_ms" -shiftsize="$step_px" \
-        -win_x=0 -win_y=0 -win_w="$strip_w" -win_h="$strip_h" -windec=n -disablepopups=y \
-        -clock=n -rssrefresh=0 -pauseonmouseover=n "$work/$name.txt" >"$work/tickr.log" 2>&1 &
-    app_pid=$!
-    if out=$(measure "$app_pid"); then
-        result=$out
-        if [ "$round" = 1 ]; then
-            tickr_size=$(window_size 'Tickr-')
-            speed["tickr $period_ms $name"]=$(real_speed 'Tickr-')
-        fi
-    else
-        out=
-        tickr_note="tickr did not keep running: $(tail -n 2 "$work/tickr.log" | tr '\n' ' ')"
-    fi
-    stop_pid "$app_pid"
-    app_pid=
-    stop_xvfb
-    [ -n "$out" ]
-}
+case " ${programs[*]} " in *" limit "*) build_limit ;; esac
 
 # The median of the numbers given.
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 result=
-declare -A ours_sum tickr_sum ours_own ours_x tickr_own tickr_x speed
-ours_panel="?"
-tickr_size=
-echo "CPU per tick, ${seconds} s measured after ${warmup} s, $rounds rounds interleaved, each program alone on Xvfb 1280x800x24" >&2
+declare -A own xsrv sum speed strip
+echo "CPU per tick, ${seconds} s measured after ${warmup} s (tickr ${tickr_warmup} s), $rounds rounds interleaved, each program alone on Xvfb 1280x800x24" >&2
+n=${#programs[@]}
 for round in $(seq "$rounds"); do
     for setting in "${settings[@]}"; do
         read -r period_ms step_px <<<"$setting"
         for name in "${lines[@]}"; do
-            key="$period_ms $name"
             echo "round $round: $period_ms ms / $step_px px, $name line" >&2
-            # Programs in turn, starting with the other one each round.
-            order=(ours tickr)
-            ((round % 2 == 0)) && order=(tickr ours)
-            for who in "${order[@]}"; do
-                if [ "$who" = ours ]; then
-                    if run_ours "$name" "$round"; then
-                        read -r _ m _ xm <<<"$result"
-                        ours_own[$key]+="$m "
-                        ours_x[$key]+="$xm "
-                        ours_sum[$key]+="$(awk -v a="$m" -v b="$xm" 'BEGIN { print a + b }') "
-                    fi
-                elif [ -n "$tickr_id" ] && [ -z "$tickr_note" ]; then
-                    if run_tickr "$name" "$round"; then
-                        read -r _ m _ xm <<<"$result"
-                        tickr_own[$key]+="$m "
-                        tickr_x[$key]+="$xm "
-                        tickr_sum[$key]+="$(awk -v a="$m" -v b="$xm" 'BEGIN { print a + b }') "
-                    fi
+            # The programs in turn, each round starting one further along.
+            for i in $(seq 0 $((n - 1))); do
+                who=${programs[$(((i + round - 1) % n))]}
+                key="$who $period_ms $name"
+                if run_program "$who" "$name" "$round"; then
+                    read -r _ m _ xm <<<"$result"
+                    own[$key]+="$m "
+                    xsrv[$key]+="$xm "
+                    sum[$key]+="$(awk -v a="$m" -v b="$xm" 'BEGIN { printf "%.3f", a + b }') "
                 fi
             done
         done
     done
 done
 
-echo "CPU per tick in ms (median of $rounds rounds; own = the program, X = its X server), ${seconds} s"
-echo "measured after ${warmup} s, each program alone on Xvfb 1280x800x24; ours in mode 0, strip $ours_panel,"
-echo "tickr's strip ${tickr_size:-?}"
+echo "CPU per tick in ms (median of $rounds rounds; own = the program, X = its X server, sum = both),"
+echo "${seconds} s measured after ${warmup} s (tickr ${tickr_warmup} s), each program alone on Xvfb 1280x800x24;"
+echo "limit = bench/xcblimit.c, floor = bench/qtfloor.cpp (bare Qt, QT_XCB_NO_MITSHM=1), m0-m4 = pimmsg"
+echo "in modes 0-4; strips:$(for who in "${programs[@]}"; do printf ' %s %s' "$who" "${strip[$who]:-?}"; done)"
 echo
-row setting line program "own" "X" "sum" "speed"
+row setting line program own X sum "x limit" "x tickr" speed
 for setting in "${settings[@]}"; do
     read -r period_ms step_px <<<"$setting"
     for name in "${lines[@]}"; do
-        key="$period_ms $name"
-        o=$(median ${ours_own[$key]:-}) ox=$(median ${ours_x[$key]:-}) os=$(median ${ours_sum[$key]:-})
-        row "$period_ms/$step_px" "$name" ours "$o" "$ox" "$os" "${speed["ours $key"]:--}"
-        t=$(median ${tickr_own[$key]:-}) tx=$(median ${tickr_x[$key]:-}) ts=$(median ${tickr_sum[$key]:-})
-        [ "$ts" = - ] || row "" "" tickr "$t" "$tx" "$ts" "${speed["tickr $key"]:--}"
+        label="$period_ms/$step_px" line=$name
+        ls=$(median ${sum["limit $period_ms $name"]:-}) ts=$(median ${sum["tickr $period_ms $name"]:-})
+        for who in "${programs[@]}"; do
+            key="$who $period_ms $name"
+            s=$(median ${sum[$key]:-})
+            [ "$s" = - ] && continue
+            rl=$(awk -v s="$s" -v l="$ls" 'BEGIN { if (l == "-" || l <= 0) print "-"; else printf "%.2f", s / l }')
+            rt=$(awk -v s="$s" -v t="$ts" 'BEGIN { if (t == "-" || t <= 0) print "-"; else printf "%.2f", s / t }')
+            row "$label" "$line" "$who" "$(median ${own[$key]:-})" "$(median ${xsrv[$key]:-})" "$s" "$rl" "$rt" \
+                "${speed[$key]:--}"
+            label="" line=""
+        done
     done
 done
+[ -n "$limit_note" ] && echo "$limit_note"
 [ -n "$tickr_note" ] && echo "$tickr_note"
 
 echo
-echo "ratio ours / tickr of the sums (process + X server); target <= 0.50 in mode 0"
+echo "targets, on the sums: mode 0 <= 1.5 x limit, every mode <= 2 x limit, every mode <= 0.35 x tickr"
+missed=0 checked=0
 for setting in "${settings[@]}"; do
     read -r period_ms step_px <<<"$setting"
     for name in "${lines[@]}"; do
-        key="$period_ms $name"
-        os=$(median ${ours_sum[$key]:-}) ts=$(median ${tickr_sum[$key]:-})
-        if [ "$os" = - ] || [ "$ts" = - ]; then
-            printf '  %-7s %-6s not measured\n' "$period_ms/$step_px" "$name"
-        else
-            awk -v o="$os" -v t="$ts" -v s="$period_ms/$step_px" -v n="$name" 'BEGIN {
-                r = o / t
-                printf "  %-7s %-6s %.3f / %.3f = %.2f  %s\n", s, n, o, t, r, (r <= 0.5 ? "met" : "MISSED")
-            }'
-        fi
+        ls=$(median ${sum["limit $period_ms $name"]:-}) ts=$(median ${sum["tickr $period_ms $name"]:-})
+        for who in "${programs[@]}"; do
+            case "$who" in m[0-4]) ;; *) continue ;; esac
+            s=$(median ${sum["$who $period_ms $name"]:-})
+            [ "$s" = - ] && continue
+            out=$(awk -v s="$s" -v l="$ls" -v t="$ts" -v w="$who" -v c="$period_ms/$step_px $name" 'BEGIN {
+                lim = (w == "m0") ? 1.5 : 2; bad = 0; msg = ""
+                if (l != "-" && l > 0) { r = s / l; msg = msg sprintf("%.2f x limit (<= %.1f)", r, lim); if (r > lim) { bad = 1; msg = msg " MISSED" } }
+                if (t != "-" && t > 0) { r = s / t; msg = msg sprintf("  %.2f x tickr (<= 0.35)", r); if (r > 0.35) { bad = 1; msg = msg " MISSED" } }
+                printf "  %-11s %-3s %s\n", c, w, msg; exit bad }') || missed=$((missed + 1))
+            checked=$((checked + 1))
+            echo "$out"
+        done
     done
 done
-if [ -n "$tickr_note" ]; then
-    echo "without the peer, hold our figures against the floor of bench_engine (a bare Qt widget"
-    echo "moving one cached label): build/bench/bench_engine under Xvfb"
-fi
-echo "our strip is 2 px higher than 23: the window's minimum height (35) gives a 25 px panel"
+echo "$checked cells checked, $missed with a target missed"
+echo "our strip is 2 px higher than 23: the window's minimum height (35) gives a 25 px panel; the"
+echo "limit and the floor draw the same 1280x25 strip"
 if [ "$speed_seconds" != 0 ]; then
     echo "speed (first round): distance moved between window shots over $speed_seconds s, against the nominal step / period"
 fi

@@ -84,14 +84,11 @@ void TileCache::renderRest(Tile& tile, const QRect& rect, qreal dpr, const Rende
         return;
     }
     if (rect.width() != tile.rect.width()) {
-        QImage resized(rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        resized.setDevicePixelRatio(dpr);
-        resized.fill(Qt::transparent);
-        QPainter copy(&resized);
-        copy.setCompositionMode(QPainter::CompositionMode_Source);
-        copy.drawImage(QPoint(), tile.image);
-        copy.end();
-        tile.image = std::move(resized);
+        // A caption that grows a character at a time widens its last tile at every step: a
+        // copy with transparency beyond the old edge, without a painter.
+        const QSize pixels = rect.size() * dpr;
+        tile.image = tile.image.copy(0, 0, pixels.width(), pixels.height());
+        tile.image.setDevicePixelRatio(dpr);
         tile.validTo = qMin(tile.validTo, tile.rect.right() + 1);
         tile.rect = rect;
     }
