@@ -263,11 +263,11 @@ void TMMTimer::deliverDue()
 
 void TMMTimer::RunDueTick()
 {
-    if (m_eventId == 0 || t_inHandler)
+    if (m_eventId == 0)
         return;
     const std::int64_t deadline = NextDeadline();
     ++m_done;
-    if (!m_tick->handler)
+    if (!m_tick->handler || t_inHandler)
         return;
     const MMSystem::ScheduleTime at(deadline);
     runHandler(m_tick);

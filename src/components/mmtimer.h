@@ -65,7 +65,7 @@ public:
     // (the largest value) while stopped.
     std::int64_t NextDeadline() const;
     // Runs the tick of NextDeadline at once, as if it had come on time: the timers its handler
-    // starts count from that deadline. Nothing when stopped or inside a handler.
+    // starts count from that deadline. Nothing when stopped; dropped inside a handler.
     void RunDueTick();
 
     // The lock held around every handler call. Created on first use and never destroyed.
