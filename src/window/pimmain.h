@@ -171,10 +171,10 @@ public:
     void HoldTicks();
     // Seen again: the ticks that fell due meanwhile run at once, earliest first and each as if
     // it had come on time, without painting; then both timers go on. At most MaxCatchUpTicks
-    // run (ten minutes at the shortest period): a ticker out of sight for longer goes on from
-    // there and drops the rest, as a late timer drops ticks.
+    // run (83 minutes at the shortest period, a fraction of a second's work): a ticker out of
+    // sight for longer goes on from there and drops the rest, as a late timer drops ticks.
     void CatchUpTicks();
-    static constexpr int MaxCatchUpTicks = 60000;
+    static constexpr int MaxCatchUpTicks = 500000;
 
     // What the engine asks of the window.
     void BeginLinePause() override;
