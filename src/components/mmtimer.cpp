@@ -258,7 +258,7 @@ void TMMTimer::deliverDue()
     m_done = due;
     if (!m_tick->handler || t_inHandler)
         return;
-    runHandler(m_tick);
+    runHandler();
 }
 
 void TMMTimer::RunDueTick()
@@ -270,13 +270,13 @@ void TMMTimer::RunDueTick()
     if (!m_tick->handler || t_inHandler)
         return;
     const MMSystem::ScheduleTime at(deadline);
-    runHandler(m_tick);
+    runHandler();
 }
 
-void TMMTimer::runHandler(const std::shared_ptr<TickRecord>& tick)
+void TMMTimer::runHandler()
 {
-    // The handler may destroy this timer or restart it with a new record: use only locals.
-    const std::shared_ptr<TickRecord> record = tick;
+    // The handler may destroy this timer or restart it with a new record: only locals from here.
+    const std::shared_ptr<TickRecord> record = m_tick;
     const InHandlerScope inHandler;
     std::exception_ptr error;
     {

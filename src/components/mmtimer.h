@@ -78,7 +78,7 @@ private:
     struct TickRecord;
     void deliverTick(std::uint64_t generation);
     void deliverDue();
-    static void runHandler(const std::shared_ptr<TickRecord>& tick);
+    void runHandler();
     void arm();
     void stopEvent();
     std::int64_t dueIndex() const;
