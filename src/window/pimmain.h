@@ -174,6 +174,9 @@ public:
     // run (83 minutes at the shortest period, a fraction of a second's work): a ticker out of
     // sight for longer goes on from there and drops the rest, as a late timer drops ticks.
     void CatchUpTicks();
+    // The ticks due by now run, and the timers stay held (before a change from outside while
+    // unseen, so that what came before it is shown as it was).
+    void RunDueTicks();
     static constexpr int MaxCatchUpTicks = 500000;
 
     // What the engine asks of the window.

@@ -309,6 +309,9 @@ void TFormPimMain::ChangeScrMode()
 
 void TFormPimMain::BeginMessageReload()
 {
+    // Unseen, the ticks due so far come first: they would have shown the text as it was.
+    if (MMTimerScrMsg->Held())
+        RunDueTicks();
     Engine.BeginMessageReload();
 }
 

@@ -193,24 +193,27 @@ void TFormPimMain::HoldTicks()
     TimerLineDelay->SetHeld(true);
 }
 
-void TFormPimMain::CatchUpTicks()
+void TFormPimMain::RunDueTicks()
 {
     const std::int64_t now = MMSystem::MonotonicNs();
-    {
-        const QScopedValueRollback catchingUp(m_catchingUp, true);
-        for (int ran = 0; ran < MaxCatchUpTicks; ++ran) {
-            // A tick switches the timers as it would have: a line end starts the pause, the
-            // pause's end the scroll timer, each counting from the tick that did it.
-            const std::int64_t scroll = MMTimerScrMsg->NextDeadline();
-            const std::int64_t pause = TimerLineDelay->NextDeadline();
-            if (std::min(scroll, pause) > now)
-                break;
-            if (scroll <= pause)
-                MMTimerScrMsg->RunDueTick();
-            else
-                TimerLineDelay->RunDueTick();
-        }
+    const QScopedValueRollback catchingUp(m_catchingUp, true);
+    for (int ran = 0; ran < MaxCatchUpTicks; ++ran) {
+        // A tick switches the timers as it would have: a line end starts the pause, the
+        // pause's end the scroll timer, each counting from the tick that did it.
+        const std::int64_t scroll = MMTimerScrMsg->NextDeadline();
+        const std::int64_t pause = TimerLineDelay->NextDeadline();
+        if (std::min(scroll, pause) > now)
+            break;
+        if (scroll <= pause)
+            MMTimerScrMsg->RunDueTick();
+        else
+            TimerLineDelay->RunDueTick();
     }
+}
+
+void TFormPimMain::CatchUpTicks()
+{
+    RunDueTicks();
     MMTimerScrMsg->SetHeld(false);
     TimerLineDelay->SetHeld(false);
     UpdateMsgAccessible();

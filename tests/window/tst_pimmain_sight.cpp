@@ -173,6 +173,7 @@ private Q_SLOTS:
     void unseenTicksPaintNothing();
     void seenAgainCatchesUp_data();
     void seenAgainCatchesUp();
+    void reloadWhileUnseenComesAtItsTime();
     void stoppedDisplayArmsNothing();
 };
 
@@ -309,6 +310,51 @@ void TstPimMainSight::seenAgainCatchesUp()
     QCOMPARE(FormPimMain->LabelMsgStr->Caption(), FormPimMain->Engine.LabelMsgStr.Caption);
     QCOMPARE(FormPimMain->LabelMsgChr->geometry(), FormPimMain->Engine.LabelMsgChr.Rect);
     QCOMPARE(FormPimMain->LabelMsgChr->isVisible(), FormPimMain->Engine.LabelMsgChr.Visible);
+}
+
+// A followed file that changes while nobody sees the window: the lines taken before the change
+// are the old text's, the first line taken after it is the new text's first.
+void TstPimMainSight::reloadWhileUnseenComesAtItsTime()
+{
+    const CatchUpCase run {0, 5000};
+    const QByteArray newText = "New one\nNew two";
+    const auto reload = [&] {
+        FormPimMain->BeginMessageReload();
+        setMessages(newText);
+    };
+    // Mode 0 ticks on one grid from the start: tick n at n periods.
+    startDisplay(run);
+    int before = 0, lines = 0;
+    for (std::int32_t line = FormPimMain->Engine.LineIndex; lines < 2; ++before) {
+        tick();
+        lines
+            += FormPimMain->Engine.LineIndex != std::exchange(line, FormPimMain->Engine.LineIndex);
+    }
+    reload();
+    int after = 0;
+    lines = 0;
+    for (std::int32_t line = FormPimMain->Engine.LineIndex; lines < 2; ++after) {
+        tick();
+        lines
+            += FormPimMain->Engine.LineIndex != std::exchange(line, FormPimMain->Engine.LineIndex);
+    }
+    tick(3);
+    after += 3;
+    const std::int64_t last = std::int64_t(before + after) * run.period;
+    const QString expected = standing(last + run.period, Never);
+    destroyForms();
+    createForms();
+
+    startDisplay(run);
+    const std::int64_t start = FormPimMain->MMTimerScrMsg->NextDeadline() - run.period * Ms;
+    FormPimMain->showMinimized();
+    QTRY_VERIFY(FormPimMain->isMinimized());
+    MMSystem::AdvanceClock(start + (before * run.period + 1) * Ms - MMSystem::MonotonicNs());
+    reload();
+    MMSystem::AdvanceClock(start + (last + 1) * Ms - MMSystem::MonotonicNs());
+    FormPimMain->showNormal();
+    QTRY_VERIFY(FormPimMain->MMTimerScrMsg->Armed());
+    QCOMPARE(standing((FormPimMain->MMTimerScrMsg->NextDeadline() - start) / Ms, Never), expected);
 }
 
 void TstPimMainSight::stoppedDisplayArmsNothing()
