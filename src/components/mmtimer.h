@@ -48,7 +48,7 @@ public:
     virtual void ApplyTimerState();
 
     bool Running() const { return m_eventId != 0; }
-    // The service's identifier of the running event; a new one at every start, 0 when stopped.
+    // The running event's identifier; a new one at every start, 0 when stopped.
     std::uint32_t EventId() const { return m_eventId; }
     // True while a tick of the running event waits to be delivered. A caller that asks waits
     // outside the event loop: the waiting tick is handed to the posted-event queue, so that
