@@ -3,9 +3,9 @@
 // timer and prints the CPU time per tick (paint included; the X server's share beside it when
 // an Xvfb for $DISPLAY is found), next to a floor: a bare widget that only moves one cached
 // label by the same step. Mode 7 moves nothing: its row is what the scroll timer's ticks
-// cost alone. A tick of every mode while the window is minimised is set beside it, with the
-// paints and flushes counted. Then it measures the real speed of mode 0 over a period against
-// the nominal step / period.
+// cost alone. A window minimised while it runs is set beside it: the ticks that came (none
+// may), the paints and flushes, and the cost per tick of the catch-up once it is seen again. Then
+// it measures the real speed of mode 0 over a period against the nominal step / period.
 //
 //   bench_engine [--ticks N] [--rounds R] [--seconds S] [--speed-only] [--modes 7,0,1,...]
 //                [--periods 10,150]
@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -326,58 +327,90 @@ protected:
     }
 };
 
-// A tick while the window is minimised, every mode, beside the timer-only mode 7 with the
-// window shown, in the same rounds: the target is no paint, no flush, and no more CPU per tick
-// than the timer's ticks alone.
+// A window minimised while its display runs, every mode: no timer may wake it (no tick comes,
+// nothing paints or flushes), and the CPU it takes meanwhile is shown per second. Shown again,
+// it runs the ticks that fell due at once; their cost per tick (the one paint and the settling
+// included) is shown beside the timer-only mode 7 with the window shown, in the same rounds.
+struct Unseen {
+    double cpuMsPerSecond = 0;
+    int ticks = 0; // ticks that came while minimised
+    int caughtUp = 0;
+    double catchUpMsPerTick = 0;
+};
+
+Unseen measureUnseen(int mode, const QByteArray& line, int period, int runTicks,
+                     const std::function<void()>& start, const std::function<void()>& stop,
+                     PaintTally& tally)
+{
+    prepareRun(mode, line, period);
+    start();
+    FormPimMain->showMinimized();
+    settleSight(false);
+    g_ticks = TickCount {0, std::numeric_limits<int>::max(), nullptr};
+    qApp->installEventFilter(&tally);
+    const int waitMs = runTicks * period;
+    QEventLoop loop;
+    QTimer::singleShot(waitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    const double cpu0 = processCpuSeconds();
+    loop.exec();
+    const double cpu1 = processCpuSeconds();
+    qApp->removeEventFilter(&tally);
+    Unseen unseen;
+    unseen.cpuMsPerSecond = (cpu1 - cpu0) * 1000.0 / (waitMs / 1000.0);
+    unseen.ticks = g_ticks.count;
+    FormPimMain->showNormal();
+    settleSight(true);
+    const double cpu2 = processCpuSeconds();
+    unseen.caughtUp = g_ticks.count - unseen.ticks;
+    unseen.catchUpMsPerTick = (cpu2 - cpu1) * 1000.0 / std::max(unseen.caughtUp, 1);
+    stop();
+    return unseen;
+}
+
 bool measureMinimised(const XServerClock& xclock, const QList<int>& modes,
                       const QList<int>& lengths, int period, int ticks, int rounds,
                       const std::function<void()>& start, const std::function<void()>& stop)
 {
-    std::printf("\nA tick while the window is minimised, %d ms period, median of %d rounds, against"
-                " the\ntimer-only mode 7 shown, measured in the same round\n",
-                period, rounds);
-    std::printf("%-6s %-6s %10s %10s %10s %10s %8s %7s %7s %8s\n", "bytes", "mode", "ms/tick",
-                "X ms/tick", "timer", "X timer", "x timer", "paints", "flushes", "target");
     const int runTicks = ticksFor(ticks, period);
+    std::printf("\nMinimised for %d periods of %d ms while running, median of %d rounds: CPU per"
+                " second and the\nticks that came meanwhile; shown again, the ticks caught up and"
+                " their cost per tick,\nagainst the timer-only mode 7 shown, in the same round\n",
+                runTicks, period, rounds);
+    std::printf("%-6s %-6s %10s %7s %9s %10s %10s %7s %7s %8s\n", "bytes", "mode", "ms/s", "ticks",
+                "caught up", "ms/tick", "timer", "paints", "flushes", "target");
     bool allOk = true;
     for (int bytes : lengths) {
         const QByteArray line = lineOf(bytes);
         QList<Cost> timerOnly;
-        QMap<int, QList<Cost>> costs;
-        QMap<int, int> paints, flushes;
+        QMap<int, QList<double>> perSecond, catchUp;
+        QMap<int, int> came, caught, paints, flushes;
         for (int round = 0; round < rounds; ++round) {
             prepareRun(7, line, period);
             timerOnly << measure(xclock, runTicks, start, stop);
             for (int mode : modes) {
                 if (mode < 0 || mode > 4)
                     continue;
-                prepareRun(mode, line, period);
-                FormPimMain->showMinimized();
-                settleSight(false);
                 PaintTally tally;
-                qApp->installEventFilter(&tally);
-                costs[mode] << measure(xclock, runTicks, start, stop);
-                qApp->removeEventFilter(&tally);
+                const Unseen unseen
+                    = measureUnseen(mode, line, period, runTicks, start, stop, tally);
+                perSecond[mode] << unseen.cpuMsPerSecond;
+                catchUp[mode] << unseen.catchUpMsPerTick;
+                came[mode] += unseen.ticks;
+                caught[mode] += unseen.caughtUp;
                 paints[mode] += tally.paints;
                 flushes[mode] += tally.updateRequests;
-                FormPimMain->showNormal();
-                settleSight(true);
             }
         }
         const Cost timer = medianCost(timerOnly);
-        for (auto it = costs.cbegin(); it != costs.cend(); ++it) {
-            const Cost cost = medianCost(it.value());
-            const double ratio = medianRatio(it.value(), timerOnly);
+        for (auto it = perSecond.cbegin(); it != perSecond.cend(); ++it) {
+            const int mode = it.key();
             const bool ok
-                = ratio <= 1.0 && paints.value(it.key()) == 0 && flushes.value(it.key()) == 0;
+                = came.value(mode) == 0 && paints.value(mode) == 0 && flushes.value(mode) == 0;
             allOk = allOk && ok;
-            std::printf(
-                "%-6d %-6d %10.3f %10s %10.3f %10s %8.2f %7d %7d %5s %s\n", bytes, it.key(),
-                cost.perTickMs,
-                cost.xPerTickMs ? qPrintable(QString::number(*cost.xPerTickMs, 'f', 3)) : "n/a",
-                timer.perTickMs,
-                timer.xPerTickMs ? qPrintable(QString::number(*timer.xPerTickMs, 'f', 3)) : "n/a",
-                ratio, paints.value(it.key()), flushes.value(it.key()), "<=1.0", verdict(ok));
+            std::printf("%-6d %-6d %10.3f %7d %9d %10.4f %10.3f %7d %7d %8s %s\n", bytes, mode,
+                        median(it.value()), came.value(mode), caught.value(mode) / rounds,
+                        median(catchUp.value(mode)), timer.perTickMs, paints.value(mode),
+                        flushes.value(mode), "0 ticks", verdict(ok));
             std::fflush(stdout);
         }
     }

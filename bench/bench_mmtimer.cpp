@@ -1,7 +1,8 @@
 // Prints how late the periodic timer's ticks come against their absolute deadlines
 // (start + n x period), at periods of 10 ms and 150 ms: for a bare thread sleeping to each
 // deadline (what this machine's scheduler allows at best), as the service thread sees them, and
-// where TMMTimer runs its handler on the GUI thread; and whether lateness grows over the run.
+// where TMMTimer runs its handler on the GUI thread, woken there by its timer descriptor; and
+// whether lateness grows over the run.
 //
 //   bench_mmtimer [--seconds N] [--periods 10,150] [--qtimer]
 //
@@ -194,7 +195,7 @@ Run runComponent(int periodMs, std::int64_t durationNs)
     timer.SetInterval(periodMs);
     timer.SetResolution(periodMs);
     return runOnGuiThread(
-        periodMs, durationNs, "the process: service thread, hand-over and handler",
+        periodMs, durationNs, "the process: the GUI thread woken at the deadline, and the handler",
         [&](const std::function<void()>& tick) {
             timer.SetOnTimer([&tick](QObject*, std::int32_t) { tick(); });
             timer.SetEnabled(1);

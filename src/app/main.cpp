@@ -18,6 +18,13 @@
 // and then closes the window as the menu's exit does.
 //
 // Without a display it can open, the program says so in one line and exits with status 1.
+//
+// The event loop: Qt's own dispatcher rather than GLib's (QT_NO_GLIB=1, unless the user has set
+// QT_NO_GLIB; set and empty, it keeps GLib's), since it turns the loop at each tick for less and
+// everything the program waits on comes through Qt itself (the X connection, D-Bus for input
+// methods and the accessibility bus, inotify, the session manager's connection). GLib's stays on a
+// desktop whose platform theme may be GTK's: its dialogs are GTK windows, whose events only GLib's
+// loop dispatches.
 
 #include "app/environment.h"
 #include "app/startup.h"
@@ -43,6 +50,32 @@
 namespace {
 
 bool inEventLoop = false;
+
+// A desktop for which Qt picks the GTK platform theme, told as Qt finds out the desktop.
+bool gtkThemeLikely()
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORMTHEME")
+            .contains(QLatin1String("gtk"), Qt::CaseInsensitive))
+        return true;
+    if (qEnvironmentVariableIsSet("GNOME_DESKTOP_SESSION_ID"))
+        return true;
+    QByteArray desktops = qgetenv("XDG_CURRENT_DESKTOP").toUpper();
+    if (desktops.isEmpty())
+        desktops = qgetenv("DESKTOP_SESSION").toUpper();
+    for (const QByteArray& desktop : desktops.split(':')) {
+        for (const char* gtk : {"GNOME", "X-CINNAMON", "UNITY", "MATE", "XFCE", "LXDE"})
+            if (desktop == gtk)
+                return true;
+    }
+    return false;
+}
+
+void preferQtEventLoop()
+{
+    if (qEnvironmentVariableIsSet("QT_NO_GLIB") || gtkThemeLikely())
+        return;
+    qputenv("QT_NO_GLIB", "1");
+}
 
 // Milliseconds since the kernel started the process (its clock counts in 1/100 seconds).
 long long millisecondsSinceProcessStart()
@@ -155,6 +188,7 @@ int main(int argc, char** argv)
         return 0;
     UseUtf8CharacterType();
     PreferUpdatesThroughConnection();
+    preferQtEventLoop();
     const std::string notXWayland = ChooseWindowSystem(argc, argv);
     if (const std::string problem = DisplayProblem(argc, argv); !problem.empty()) {
         std::fprintf(stderr, "pimmsg: %s\n", problem.c_str());

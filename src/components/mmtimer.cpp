@@ -5,16 +5,15 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSocketNotifier>
 #include <atomic>
 #include <exception>
+#include <limits>
 
-// Written by ApplyTimerState before its event starts and read-only while the event runs, so the
-// service thread reads it without a lock; only the pending flag is shared both ways.
+// Written by ApplyTimerState at each start and only read while the timer runs.
 struct TMMTimer::TickRecord {
     TNotifyTimerEvent handler;
     TMMTimer* sender = nullptr;
-    std::uint64_t generation = 0;
-    std::atomic<bool> pending {false};
 };
 
 namespace {
@@ -29,8 +28,7 @@ struct InHandlerScope {
     InHandlerScope& operator=(const InHandlerScope&) = delete;
 };
 
-// A tick handed to the timer's thread. A posted event rather than a queued functor, so that
-// its contents are read only after the acquire on g_handOff.
+// A tick handed to the posted-event queue (see TickPending).
 struct TickEvent : QEvent {
     explicit TickEvent(std::uint64_t tickGeneration)
         : QEvent(eventType()), generation(tickGeneration)
@@ -44,10 +42,18 @@ struct TickEvent : QEvent {
     const std::uint64_t generation;
 };
 
-// Released by the service thread after it built a tick event, acquired before the event is
-// read. Qt's event queue already orders the two, but through locks that race detectors do not
-// see; this states the same order where they can.
-std::atomic<std::uint64_t> g_handOff {0};
+constexpr std::int64_t NsPerMs = 1'000'000;
+
+// A new identifier at every start, never 0, shared by the timers of all threads.
+std::uint32_t nextEventId()
+{
+    static std::atomic<std::uint32_t> last {0};
+    std::uint32_t id = 0;
+    do
+        id = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    while (id == 0);
+    return id;
+}
 
 } // namespace
 
@@ -116,20 +122,70 @@ void TMMTimer::Loaded()
     ApplyTimerState();
 }
 
+// The number of the last tick whose deadline has passed.
+std::int64_t TMMTimer::dueIndex() const
+{
+    return (MMSystem::MonotonicNs() - m_start) / (std::int64_t(m_interval) * NsPerMs);
+}
+
 bool TMMTimer::TickPending() const
 {
-    return m_eventId != 0 && m_tick && m_tick->pending.load(std::memory_order_acquire);
+    if (m_eventId == 0 || m_held || !m_tick || !m_tick->handler || dueIndex() <= m_done)
+        return false;
+    if (!m_posted) {
+        m_posted = true;
+        QCoreApplication::postEvent(const_cast<TMMTimer*>(this), new TickEvent(m_generation));
+    }
+    return true;
+}
+
+bool TMMTimer::Armed() const
+{
+    return m_eventId != 0 && !m_held && m_notifier && m_notifier->isEnabled();
+}
+
+std::int64_t TMMTimer::NextDeadline() const
+{
+    if (m_eventId == 0)
+        return std::numeric_limits<std::int64_t>::max();
+    return m_start + (m_done + 1) * std::int64_t(m_interval) * NsPerMs;
+}
+
+void TMMTimer::SetHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (m_eventId == 0)
+        return;
+    if (held) {
+        m_notifier->setEnabled(false);
+        m_fd->Disarm();
+        return;
+    }
+    m_done = std::max(m_done, dueIndex());
+    arm();
+}
+
+void TMMTimer::arm()
+{
+    const std::int64_t delay = std::int64_t(m_interval) * NsPerMs;
+    if (!m_fd->Arm(m_start + (m_done + 1) * delay, delay))
+        return;
+    m_notifier->setEnabled(true);
 }
 
 void TMMTimer::stopEvent()
 {
     if (m_eventId == 0)
         return;
-    // Returns once no callback of the event runs; ticks it already queued are dropped by the
+    // A tick already due is dropped: the descriptor is disarmed, and a posted one fails the
     // generation check.
-    timeKillEvent(m_eventId);
+    m_notifier->setEnabled(false);
+    m_fd->Disarm();
     timeEndPeriod(m_period);
     m_eventId = 0;
+    m_posted = false;
     ++m_generation;
 }
 
@@ -142,43 +198,39 @@ void TMMTimer::ApplyTimerState()
     auto record = std::make_shared<TickRecord>();
     record->handler = m_onTimer;
     record->sender = this;
-    record->generation = ++m_generation;
     m_tick = record;
+    ++m_generation;
 
     const auto period = static_cast<std::uint32_t>(m_resolution);
     if (timeBeginPeriod(period) != TIMERR_NOERROR)
         return;
-    m_eventId = timeSetEvent(static_cast<std::uint32_t>(m_interval), period, TimerTickProc,
-                             reinterpret_cast<std::uintptr_t>(record.get()), TIME_PERIODIC);
-    if (m_eventId == 0) {
+    if (!m_fd) {
+        m_fd = std::make_unique<MMSystem::TickFd>();
+        if (m_fd->Fd() >= 0) {
+            // The notifier lives in the component's thread, whose event loop wakes for it.
+            m_notifier = new QSocketNotifier(m_fd->Fd(), QSocketNotifier::Read, this);
+            m_notifier->setEnabled(false);
+            connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+                m_fd->Drain();
+                deliverDue();
+            });
+        }
+    }
+    if (!m_notifier) {
         // No event will end this period later.
         timeEndPeriod(period);
         return;
     }
+    m_eventId = nextEventId();
     m_period = period;
-}
-
-void TMMTimer::TimerTickProc(std::uint32_t, std::uint32_t, std::uintptr_t dwUser, std::uintptr_t,
-                             std::uintptr_t)
-{
-    // The timer service hands back the record's address as the integer it was given.
-    // NOLINTNEXTLINE(performance-no-int-to-ptr)
-    auto* record = reinterpret_cast<TickRecord*>(dwUser);
-    if (!record->handler)
-        return;
-    // One tick in the queue is enough: a busy GUI thread gets no burst afterwards.
-    if (record->pending.exchange(true, std::memory_order_acq_rel))
-        return;
-    auto* tick = new TickEvent(record->generation);
-    g_handOff.fetch_add(1, std::memory_order_release);
-    // Posted events of a destroyed object are discarded, and the destructor kills the event
-    // before the object goes, so no tick reaches a destroyed timer.
-    QCoreApplication::postEvent(record->sender, tick);
+    m_start = MMSystem::ScheduleNow();
+    m_done = 0;
+    if (!m_held)
+        arm();
 }
 
 bool TMMTimer::event(QEvent* event)
 {
-    g_handOff.load(std::memory_order_acquire);
     if (event->type() != TickEvent::eventType())
         return QObject::event(event);
     deliverTick(static_cast<TickEvent*>(event)->generation);
@@ -187,14 +239,44 @@ bool TMMTimer::event(QEvent* event)
 
 void TMMTimer::deliverTick(std::uint64_t generation)
 {
-    if (generation != m_generation || !m_tick)
+    if (generation != m_generation || m_eventId == 0)
         return;
-    const std::shared_ptr<TickRecord> record = m_tick;
-    record->pending.store(false, std::memory_order_release);
-    if (t_inHandler)
-        return;
+    m_posted = false;
+    m_fd->Drain();
+    deliverDue();
+}
 
-    // From here on the handler may destroy this timer: use only locals.
+void TMMTimer::deliverDue()
+{
+    if (m_eventId == 0 || m_held)
+        return;
+    const std::int64_t due = dueIndex();
+    // Woken a little early or a second time for one deadline: nothing is due yet.
+    if (due <= m_done)
+        return;
+    // One tick for all that fell due: a busy thread gets no burst afterwards.
+    m_done = due;
+    if (!m_tick->handler || t_inHandler)
+        return;
+    runHandler();
+}
+
+void TMMTimer::RunDueTick()
+{
+    if (m_eventId == 0)
+        return;
+    const std::int64_t deadline = NextDeadline();
+    ++m_done;
+    if (!m_tick->handler || t_inHandler)
+        return;
+    const MMSystem::ScheduleTime at(deadline);
+    runHandler();
+}
+
+void TMMTimer::runHandler()
+{
+    // The handler may destroy this timer or restart it with a new record: only locals from here.
+    const std::shared_ptr<TickRecord> record = m_tick;
     const InHandlerScope inHandler;
     std::exception_ptr error;
     {

@@ -1,13 +1,17 @@
-// TMMTimer calls its OnTimer handler every Interval milliseconds, paced by the periodic timer
-// service (platform/mmsystem.h) rather than by window-message timers.
+// TMMTimer calls its OnTimer handler every Interval milliseconds, on absolute deadlines of the
+// monotonic clock (tick n at start + n x Interval), rather than by window-message timers.
 //
-// The service's thread only posts each tick to the thread the component lives in (the GUI
-// thread); the handler runs there, under the process-wide timer lock that serialises the
-// handlers of all instances. A tick handed over before the timer was disabled, restarted or
-// destroyed is dropped, and while one tick waits to be delivered further ones are not queued.
-// A tick that comes while a handler is running on the same thread (a handler that processes
-// events) is dropped too, so that every tick runs to completion on its own. An exception from
-// a handler is shown by Application::ShowCurrentException, and the timer goes on.
+// The deadlines are a timer file descriptor (platform/mmsystem.h) that the event loop of the
+// thread the component lives in (the GUI thread) watches: that thread alone wakes at each
+// deadline and runs the handler, under the process-wide timer lock that serialises the handlers
+// of all instances. A tick that fell due before the timer was disabled, restarted or destroyed
+// is dropped, and the ticks a busy thread missed come as one, not as a burst. A tick that comes
+// while a handler is running on the same thread (a handler that processes events) is dropped
+// too, so that every tick runs to completion on its own. An exception from a handler is shown
+// by Application::ShowCurrentException, and the timer goes on.
+//
+// A held timer keeps its schedule but arms nothing, so nothing wakes for it; its owner may run
+// the ticks that fell due meanwhile with RunDueTick and then let go.
 #pragma once
 
 #include <QObject>
@@ -15,6 +19,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+
+class QSocketNotifier;
+namespace MMSystem {
+class TickFd;
+}
 
 using TNotifyTimerEvent = std::function<void(QObject* Sender, std::int32_t dwTickCount)>;
 
@@ -39,10 +48,25 @@ public:
     virtual void ApplyTimerState();
 
     bool Running() const { return m_eventId != 0; }
-    // The service's identifier of the running event; a new one at every start, 0 when stopped.
+    // The running event's identifier; a new one at every start, 0 when stopped.
     std::uint32_t EventId() const { return m_eventId; }
-    // True while a tick of the running event waits to be delivered.
+    // True while a tick of the running event waits to be delivered. A caller that asks waits
+    // outside the event loop: the waiting tick is handed to the posted-event queue, so that
+    // sending the posted events delivers it.
     bool TickPending() const;
+
+    // While held nothing is armed; a running timer keeps its deadlines. Let go, it ticks at the
+    // next deadline ahead: ticks not run meanwhile are dropped, as for a late thread.
+    void SetHeld(bool held);
+    bool Held() const { return m_held; }
+    // Whether a deadline is armed with the system (a running timer that is not held).
+    bool Armed() const;
+    // The deadline of the next tick on the program's monotonic clock, in nanoseconds; none
+    // (the largest value) while stopped.
+    std::int64_t NextDeadline() const;
+    // Runs the tick of NextDeadline at once, as if it had come on time: the timers its handler
+    // starts count from that deadline. Nothing when stopped; dropped inside a handler.
+    void RunDueTick();
 
     // The lock held around every handler call. Created on first use and never destroyed.
     static std::mutex& TimerLock();
@@ -52,10 +76,12 @@ protected:
 
 private:
     struct TickRecord;
-    static void TimerTickProc(std::uint32_t uTimerID, std::uint32_t uMsg, std::uintptr_t dwUser,
-                              std::uintptr_t dw1, std::uintptr_t dw2);
     void deliverTick(std::uint64_t generation);
+    void deliverDue();
+    void runHandler();
+    void arm();
     void stopEvent();
+    std::int64_t dueIndex() const;
 
     std::uint32_t m_eventId = 0;
     std::int32_t m_enabled = 1;
@@ -67,4 +93,10 @@ private:
     std::shared_ptr<TickRecord> m_tick;
     std::uint32_t m_period = 0; // the value timeBeginPeriod was given for the running event
     std::uint64_t m_generation = 0; // changes at every start and stop
+    std::unique_ptr<MMSystem::TickFd> m_fd; // made at the first start
+    QSocketNotifier* m_notifier = nullptr;
+    std::int64_t m_start = 0; // ScheduleNow() at the start; tick n is due n intervals later
+    std::int64_t m_done = 0; // the last tick that ran or was dropped
+    bool m_held = false;
+    mutable bool m_posted = false; // a tick waits in the posted-event queue
 };

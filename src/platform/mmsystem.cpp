@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/timerfd.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -293,6 +294,87 @@ std::int64_t NextTickIndex(std::int64_t done, std::int64_t elapsed, std::int64_t
     // Deadline of tick k is k * delay; the first one strictly after `elapsed`.
     const std::int64_t firstAhead = elapsed / delay + 1;
     return std::max(done + 1, firstAhead);
+}
+
+namespace {
+
+std::atomic<std::int64_t> g_clockAhead {0};
+thread_local std::int64_t t_scheduleTime = -1;
+
+std::int64_t kernelNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+timespec timespecOf(std::int64_t ns)
+{
+    return {time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+}
+
+} // namespace
+
+std::int64_t MonotonicNs()
+{
+    return kernelNs() + g_clockAhead.load(std::memory_order_relaxed);
+}
+
+void AdvanceClock(std::int64_t ns)
+{
+    if (ns > 0)
+        g_clockAhead.fetch_add(ns, std::memory_order_relaxed);
+}
+
+std::int64_t ScheduleNow()
+{
+    return t_scheduleTime >= 0 ? t_scheduleTime : MonotonicNs();
+}
+
+ScheduleTime::ScheduleTime(std::int64_t ns) : m_previous(t_scheduleTime)
+{
+    t_scheduleTime = ns;
+}
+
+ScheduleTime::~ScheduleTime()
+{
+    t_scheduleTime = m_previous;
+}
+
+TickFd::TickFd() : m_fd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) { }
+
+TickFd::~TickFd()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+bool TickFd::Arm(std::int64_t first, std::int64_t delay)
+{
+    if (m_fd < 0)
+        return false;
+    // The program's clock may run ahead of the kernel's; the kernel wants its own. A first
+    // deadline already past fires at once (0 would disarm).
+    const std::int64_t at
+        = std::max<std::int64_t>(first - g_clockAhead.load(std::memory_order_relaxed), 1);
+    const itimerspec spec {timespecOf(delay), timespecOf(at)};
+    return timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+}
+
+void TickFd::Disarm()
+{
+    if (m_fd < 0)
+        return;
+    const itimerspec off {};
+    timerfd_settime(m_fd, 0, &off, nullptr);
+}
+
+std::uint64_t TickFd::Drain()
+{
+    std::uint64_t expirations = 0;
+    if (m_fd < 0 || read(m_fd, &expirations, sizeof expirations) != sizeof expirations)
+        return 0;
+    return expirations;
 }
 
 } // namespace MMSystem

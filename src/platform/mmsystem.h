@@ -6,6 +6,9 @@
 // timeKillEvent from another thread returns only when no callback of the event runs any more;
 // from inside the event's own callback it does not wait for itself. Timer periods are only
 // counted: Linux has no system-wide timer resolution to raise.
+//
+// TickFd is the same schedule without a thread: a timer file descriptor that an event loop
+// watches, so that the thread which runs the ticks is the one woken at the deadline.
 #pragma once
 
 #include <cstdint>
@@ -48,5 +51,47 @@ int OpenPeriods(std::uint32_t period);
 // The index of the tick to wait for next, after tick `done` ran at `elapsed` nanoseconds
 // after the start: done + 1, or the first later tick whose deadline is still ahead.
 std::int64_t NextTickIndex(std::int64_t done, std::int64_t elapsed, std::int64_t delay);
+
+// The monotonic clock in nanoseconds as the program's schedules see it: moved ahead by
+// AdvanceClock. Deadlines given to TickFd are on this clock.
+std::int64_t MonotonicNs();
+// Moves the program's monotonic clock ahead, for tests that drive time; never back.
+void AdvanceClock(std::int64_t ns);
+
+// The moment a schedule that starts now starts at: MonotonicNs(), or, on this thread while a
+// ScheduleTime lives, the moment it names (a catch-up running ticks that fell due earlier, so
+// that the timers they switch on count from when the tick was due).
+std::int64_t ScheduleNow();
+
+class ScheduleTime {
+public:
+    explicit ScheduleTime(std::int64_t ns);
+    ~ScheduleTime();
+    ScheduleTime(const ScheduleTime&) = delete;
+    ScheduleTime& operator=(const ScheduleTime&) = delete;
+
+private:
+    std::int64_t m_previous;
+};
+
+// A periodic timer file descriptor (CLOCK_MONOTONIC, absolute deadlines, non-blocking): it
+// becomes readable at first, first + delay, ... with no drift, however late it is read.
+class TickFd {
+public:
+    TickFd();
+    ~TickFd();
+    TickFd(const TickFd&) = delete;
+    TickFd& operator=(const TickFd&) = delete;
+
+    // -1 when the system gave no descriptor.
+    int Fd() const { return m_fd; }
+    bool Arm(std::int64_t first, std::int64_t delay);
+    void Disarm();
+    // Makes the descriptor unreadable until the next deadline; the expirations it had read.
+    std::uint64_t Drain();
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace MMSystem

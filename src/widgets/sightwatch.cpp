@@ -54,6 +54,8 @@ void SightWatch::recheck()
     const bool seen = window && panel;
     const bool wasSeen = m_seen;
     m_seen = seen;
+    if (!seen && wasSeen && m_goneFromSight)
+        m_goneFromSight();
     // A window out of sight paints nothing at all (its buttons neither); turning updates on
     // again repaints what they cover once. The panel's own switch is its forced flag, which
     // the window's switch leaves alone.

@@ -24,6 +24,11 @@ public:
     // A window that is not shown counts as seen: it paints nothing anyway, and what it holds
     // stays true for the moment it is shown.
     bool Seen() const { return m_seen; }
+    // Called when the window goes out of sight, before its updates are switched off.
+    void SetGoneFromSight(std::function<void()> goneFromSight)
+    {
+        m_goneFromSight = std::move(goneFromSight);
+    }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
@@ -41,6 +46,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_panel;
     std::function<void()> m_seenAgain;
+    std::function<void()> m_goneFromSight;
     unsigned m_nativeId = 0; // the X11 window reported on; 0 off X11
     bool m_covered = false;
     bool m_minimized = false;

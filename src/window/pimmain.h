@@ -166,6 +166,18 @@ public:
     void InitLineDelay();
     void PauseLineDelay();
     void ResumeLineDelay();
+    // Nobody can see the panel: neither the scroll timer nor the pause timer wakes the
+    // program; their ticks wait.
+    void HoldTicks();
+    // Seen again: the ticks that fell due meanwhile run at once, earliest first and each as if
+    // it had come on time, without painting; then both timers go on. At most MaxCatchUpTicks
+    // run (83 minutes at the shortest period, a fraction of a second's work): a ticker out of
+    // sight for longer goes on from there and drops the rest, as a late timer drops ticks.
+    void CatchUpTicks();
+    // The ticks due by now run, and the timers stay held (before a change from outside while
+    // unseen, so that what came before it is shown as it was).
+    void RunDueTicks();
+    static constexpr int MaxCatchUpTicks = 500000;
 
     // What the engine asks of the window.
     void BeginLinePause() override;
@@ -216,6 +228,7 @@ private:
     bool m_closeRequested = false;
     bool m_destroyed = false;
     bool m_saidCannotKeepAbove = false;
+    bool m_catchingUp = false; // ticks that fell due while unseen are running
 };
 
 extern TFormPimMain* FormPimMain;

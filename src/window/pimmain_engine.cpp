@@ -162,14 +162,18 @@ void TFormPimMain::MMTimerScrMsgTimer(QObject* Sender, std::int32_t dwTickCount)
     Q_UNUSED(Sender);
     Q_UNUSED(dwTickCount);
     Engine.SetPanel(PanelMsg->geometry());
+    const bool unseen = m_catchingUp || (Sight && !Sight->Seen());
     // Sizes that nobody would see wait until a step needs them or the window is seen again.
-    Engine.SetMeasureDeferred(Sight && !Sight->Seen());
+    Engine.SetMeasureDeferred(unseen);
     const TickScope tick;
     if (!Engine.Tick())
         return;
+    // Caught up, the labels and the accessible name follow the engine once, at the end.
+    if (m_catchingUp)
+        return;
     ShowEngineLabels();
     UpdateMsgAccessible();
-    if (Sight && !Sight->Seen())
+    if (unseen)
         return;
     // Painted and flushed now rather than at the next turn of the event loop: the tick's
     // requests then reach the X server in one write, and the loop turns once per tick.
@@ -305,6 +309,9 @@ void TFormPimMain::ChangeScrMode()
 
 void TFormPimMain::BeginMessageReload()
 {
+    // Unseen, the ticks due so far come first: they would have shown the text as it was.
+    if (MMTimerScrMsg->Held())
+        RunDueTicks();
     Engine.BeginMessageReload();
 }
 

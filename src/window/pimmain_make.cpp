@@ -98,9 +98,14 @@ TFormPimMain::TFormPimMain(QWidget* parent)
         .clickFaster = [this] { SpeedBtnUpClick(SpeedBtnUp); },
         .clickSlower = [this] { SpeedBtnDownClick(SpeedBtnDown); },
     });
-    // Ticks go on while nobody can see the panel; the labels catch up when it is seen again.
-    // Seen again, the window repaints whole once: a shift's own paint would come on top.
-    Sight = new SightWatch(this, PanelMsg, [this] { ShowEngineLabels(false); });
+    // While nobody can see the panel no timer wakes the program; seen again, the ticks that
+    // fell due run and the labels catch up. The window then repaints whole once: a shift's own
+    // paint would come on top.
+    Sight = new SightWatch(this, PanelMsg, [this] {
+        CatchUpTicks();
+        ShowEngineLabels(false);
+    });
+    Sight->SetGoneFromSight([this] { HoldTicks(); });
 
     if (!Application::MainForm())
         Application::SetMainForm(this);

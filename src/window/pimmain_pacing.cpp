@@ -5,9 +5,13 @@
 #include "window/pimmain.h"
 
 #include "components/mmtimer.h"
+#include "platform/mmsystem.h"
 #include "settings/inisettings.h"
 #include "widgets/speedbutton.h"
 #include "widgets/ttimer.h"
+
+#include <QScopedValueRollback>
+#include <algorithm>
 
 void TFormPimMain::SpeedBtnUpClick(QObject* Sender)
 {
@@ -181,4 +185,36 @@ void TFormPimMain::ResumeLineDelay()
 {
     if (Engine.LineEndPending() && !TimerLineDelay->Enabled())
         TimerLineDelay->SetEnabled(true);
+}
+
+void TFormPimMain::HoldTicks()
+{
+    MMTimerScrMsg->SetHeld(true);
+    TimerLineDelay->SetHeld(true);
+}
+
+void TFormPimMain::RunDueTicks()
+{
+    const std::int64_t now = MMSystem::MonotonicNs();
+    const QScopedValueRollback catchingUp(m_catchingUp, true);
+    for (int ran = 0; ran < MaxCatchUpTicks; ++ran) {
+        // A tick switches the timers as it would have: a line end starts the pause, the
+        // pause's end the scroll timer, each counting from the tick that did it.
+        const std::int64_t scroll = MMTimerScrMsg->NextDeadline();
+        const std::int64_t pause = TimerLineDelay->NextDeadline();
+        if (std::min(scroll, pause) > now)
+            break;
+        if (scroll <= pause)
+            MMTimerScrMsg->RunDueTick();
+        else
+            TimerLineDelay->RunDueTick();
+    }
+}
+
+void TFormPimMain::CatchUpTicks()
+{
+    RunDueTicks();
+    MMTimerScrMsg->SetHeld(false);
+    TimerLineDelay->SetHeld(false);
+    UpdateMsgAccessible();
 }
