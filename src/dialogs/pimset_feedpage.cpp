@@ -224,8 +224,9 @@ void SettingsFeedPage::BitBtnFeedAddClick(QObject*)
 {
     if (EditFeedUrl->text().trimmed().isEmpty())
         return;
-    QTreeWidgetItem* row = AddRow(EnteredAddress(QString()));
-    ListViewFeeds->setCurrentItem(row);
+    // The field is free for the next address; no row is chosen until the user chooses one.
+    ListViewFeeds->scrollToItem(AddRow(EnteredAddress(QString())));
+    ListViewFeeds->clearSelection();
     EditFeedUrl->clear();
 }
 
