@@ -56,7 +56,7 @@ public:
                     const QWidget* widget) const override
     {
         const int value = QProxyStyle::pixelMetric(metric, option, widget);
-        return metric == PM_TabBarTabHSpace ? std::min(value, 14) : value;
+        return metric == PM_TabBarTabHSpace ? std::min(value, 8) : value;
     }
 };
 

@@ -88,15 +88,14 @@ void SettingsFeedPage::MakeAddressList()
 // Below, as on the page "ｽｸﾛｰﾙの速度": a group box for each number with its unit beside it.
 void SettingsFeedPage::MakeOptions()
 {
-    GroupBoxFeedMin
-        = makeGroupBox(QStringLiteral("ﾌｨｰﾄﾞ取得間隔の設定"), this, QRect(2, 184, 160, 65));
+    GroupBoxFeedMin = makeGroupBox(QStringLiteral("取得間隔の設定"), this, QRect(2, 184, 160, 65));
     SpinEditFeedMin = makeSpinEdit(GroupBoxFeedMin, 5, 1440, 5, 4);
     LabelFeedMin = place(new QLabel(QStringLiteral("分"), GroupBoxFeedMin), QRect(87, 31, 36, 17));
     GroupBoxFeedItems
-        = makeGroupBox(QStringLiteral("ﾌｨｰﾄﾞ毎の記事数"), this, QRect(168, 184, 160, 65));
+        = makeGroupBox(QStringLiteral("記事数の設定"), this, QRect(168, 184, 160, 65));
     SpinEditFeedItems = makeSpinEdit(GroupBoxFeedItems, 1, 200, 1, 3);
     LabelFeedItems
-        = place(new QLabel(QStringLiteral("件"), GroupBoxFeedItems), QRect(87, 31, 36, 17));
+        = place(new QLabel(QStringLiteral("件/ﾌｨｰﾄﾞ"), GroupBoxFeedItems), QRect(87, 31, 68, 17));
     CheckBoxFeedTitle = place(new QCheckBox(QStringLiteral("行頭に[ﾌｨｰﾄﾞ名]を付ける(&T)"), this),
                               QRect(8, 260, 320, 17));
 

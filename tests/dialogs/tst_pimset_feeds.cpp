@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -94,8 +95,11 @@ void TestPimSetFeeds::sixthPageWithDefaults()
     QCOMPARE(tabs->tabText(5), QStringLiteral("ﾌｨｰﾄﾞ"));
     QCOMPARE(tabs->widget(5), page());
     showFeedPage();
-    // All six tabs in one row: none is cut off into a scrolled part of the bar.
-    QVERIFY(tabs->tabBar()->tabRect(5).right() <= tabs->tabBar()->width());
+    // All six tabs in one row, the last one current: none is scrolled out of sight.
+    const QTabBar* bar = tabs->tabBar();
+    QVERIFY(bar->tabRect(0).left() >= 0);
+    QVERIFY2(bar->tabRect(5).right() < tabs->width(),
+             qPrintable(QString::number(bar->tabRect(5).right())));
     for (QWidget* control : page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         QVERIFY2(page()->rect().contains(control->geometry()), qPrintable(control->objectName()));
 
