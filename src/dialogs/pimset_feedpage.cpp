@@ -208,7 +208,7 @@ QString SettingsFeedPage::EnteredAddress(const QString& replacing) const
             && address.userName() == old.userName() && address.host() == old.host())
             address.setPassword(old.password());
     }
-    const QString stored = QString::fromLatin1(address.toEncoded());
+    QString stored = QString::fromLatin1(address.toEncoded());
     for (int i = 0; i < ListViewFeeds->topLevelItemCount(); ++i) {
         const QString other
             = ListViewFeeds->topLevelItem(i)->data(AddressColumn, AddressRole).toString();

@@ -17,7 +17,7 @@ QUrl openableLink(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    const QUrl link(text, QUrl::StrictMode);
+    QUrl link(text, QUrl::StrictMode);
     const QString scheme = link.scheme();
     if (!link.isValid() || link.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
