@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // The row's whole address, password included, beside the one it shows.
@@ -198,10 +200,14 @@ QTreeWidgetItem* SettingsFeedPage::AddRow(const QString& address)
 QString SettingsFeedPage::EnteredAddress(const QString& replacing) const
 {
     const QString text = EditFeedUrl->text().trimmed();
-    const QString fault = FeedAddressFault(text);
+    QUrl address(text);
+    // An address as a browser shows it (Japanese in its path) is checked as it is sent: encoded.
+    // A blank inside is never encoded away: it is refused by name.
+    const QString encoded = QString::fromLatin1(address.toEncoded());
+    const bool blank = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+    const QString fault = FeedAddressFault(blank || encoded.isEmpty() ? text : encoded);
     if (!fault.isEmpty())
         throw PimError(QStringLiteral("ﾌｨｰﾄﾞのｱﾄﾞﾚｽにできません: %1").arg(fault));
-    QUrl address(text);
     if (!replacing.isEmpty()) {
         const QUrl old(replacing);
         if (address.password().isEmpty() && !old.password().isEmpty()
