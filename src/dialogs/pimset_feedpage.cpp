@@ -72,7 +72,7 @@ void SettingsFeedPage::MakeAddressList()
     ListViewFeeds->setSelectionMode(QAbstractItemView::SingleSelection);
     ListViewFeeds->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListViewFeeds->header()->setStretchLastSection(true);
-    ListViewFeeds->setColumnWidth(AddressColumn, 220);
+    ListViewFeeds->setColumnWidth(AddressColumn, 180);
     BitBtnFeedEdit
         = makeButton(QStringLiteral("変更(&E)"), GroupBoxFeedUrl, QRect(404, 55, 96, 30));
     BitBtnFeedDel = makeButton(QStringLiteral("削除(&X)"), GroupBoxFeedUrl, QRect(404, 89, 96, 30));
