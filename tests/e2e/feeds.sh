@@ -114,7 +114,9 @@ sleep 1
 [ "$(visible_windows)" = 1 ] || fail "from the cache: a box opened"
 stop_app TERM
 [ "$STATUS" = 0 ] || fail "from the cache: exit status $STATUS"
-echo "from the cache; the program said: $(tr '\n' '|' <"$APP_LOG")"
+said=$(grep -F "127.0.0.1:$PORT/feed.xml" "$APP_LOG" || true)
+[ "$(printf '%s' "$said" | grep -c .)" = 1 ] || fail "from the cache: the failure said as '$said'"
+echo "from the cache; the program said: $said"
 
 # The feed changed: the cached headline first, finished, then the new one.
 write_feed "$SECOND"
