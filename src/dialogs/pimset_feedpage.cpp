@@ -196,7 +196,8 @@ QTreeWidgetItem* SettingsFeedPage::AddRow(const QString& address)
 
 // The field's address as it is kept: encoded, so that the INI file holds it in ASCII. Editing
 // a row shows its address without the password; given back with the same user name and no
-// password, it keeps the row's password.
+// password, it keeps the row's password, but only for the same scheme, host and port: never
+// sent in the clear or to another server.
 QString SettingsFeedPage::EnteredAddress(const QString& replacing) const
 {
     const QString text = EditFeedUrl->text().trimmed();
@@ -211,7 +212,8 @@ QString SettingsFeedPage::EnteredAddress(const QString& replacing) const
     if (!replacing.isEmpty()) {
         const QUrl old(replacing);
         if (address.password().isEmpty() && !old.password().isEmpty()
-            && address.userName() == old.userName() && address.host() == old.host())
+            && address.userName() == old.userName() && address.scheme() == old.scheme()
+            && address.host() == old.host() && address.port() == old.port())
             address.setPassword(old.password());
     }
     QString stored = QString::fromLatin1(address.toEncoded());

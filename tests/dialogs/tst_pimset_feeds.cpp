@@ -68,6 +68,8 @@ private Q_SLOTS:
     void refusedAtOnce();
     void statusColumn();
     void passwordKeptNeverShown();
+    void passwordStaysWithItsServer_data();
+    void passwordStaysWithItsServer();
 
 private:
     void showFeedPage();
@@ -365,6 +367,39 @@ void TestPimSetFeeds::passwordKeptNeverShown()
     QCOMPARE(raw("FEEDURLS"),
              QStringLiteral("https://user:%1@feeds.example/private?all=1").arg(secret).toLatin1());
     FormPimSet->CurrentFeedStatuses = nullptr;
+}
+
+void TestPimSetFeeds::passwordStaysWithItsServer_data()
+{
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("same server") << "https://user@feeds.example/other"
+                                 << "https://user:pw@feeds.example/other";
+    QTest::newRow("in the clear") << "http://user@feeds.example/private"
+                                  << "http://user@feeds.example/private";
+    QTest::newRow("another host") << "https://user@elsewhere.example/private"
+                                  << "https://user@elsewhere.example/private";
+    QTest::newRow("another port") << "https://user@feeds.example:8443/private"
+                                  << "https://user@feeds.example:8443/private";
+    QTest::newRow("another user") << "https://admin@feeds.example/private"
+                                  << "https://admin@feeds.example/private";
+    QTest::newRow("a new password") << "https://user:new@feeds.example/private"
+                                    << "https://user:new@feeds.example/private";
+}
+
+// A row changed without its password keeps it only where it was to be sent.
+void TestPimSetFeeds::passwordStaysWithItsServer()
+{
+    QFETCH(QString, changed);
+    QFETCH(QString, stored);
+    setRaw("FEEDURLS", "https://user:pw@feeds.example/private");
+    showFeedPage();
+    page()->ListViewFeeds->setCurrentItem(page()->ListViewFeeds->topLevelItem(0));
+    page()->EditFeedUrl->setText(changed);
+    page()->BitBtnFeedEdit->click();
+    QVERIFY2(g_errors.isEmpty(), qPrintable(g_errors.join('\n')));
+    QCOMPARE(page()->FeedAddresses(), QStringList {stored});
 }
 
 QTEST_MAIN(TestPimSetFeeds)
