@@ -22,6 +22,7 @@ test_packages=(
     clang-format clang-tidy git       # the lint
     dpkg-dev file                     # the Debian package: cpack -G DEB runs dpkg-shlibdeps and file
     vim-runtime manpages-ja libpython3.11-testsuite # Japanese texts for bench_msgencoding
+    openssl                           # the feeds' tests make their HTTPS server's certificate
 )
 
 case "${1:-test}" in

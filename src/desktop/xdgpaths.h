@@ -7,3 +7,6 @@
 // XDG_CONFIG_HOME) when it is absolute, since a relative value is invalid and to be ignored,
 // otherwise home's ".config"; empty when neither is an absolute path.
 QString XdgConfigHome(const QString& xdgConfigHome, const QString& home);
+// The user's cache folder by the same rule: xdgCacheHome (XDG_CACHE_HOME) when absolute,
+// otherwise home's ".cache"; empty when neither is an absolute path.
+QString XdgCacheHome(const QString& xdgCacheHome, const QString& home);

@@ -1,9 +1,10 @@
-// FeedService: the configured feeds fetched in the background on the event loop's thread,
-// each at its own interval, and the headlines of all of them. Offline at start: what the cache
+// FeedService: the configured feeds fetched in the background on a thread of their own, each
+// at its own interval, and the headlines of all of them. Offline at start: what the cache
 // kept from the last good fetch is read at once. A failing feed keeps its last headlines and
 // says so once per streak of failures (notice), never once per refresh.
 #pragma once
 
+#include "feeds/feedlimits.h"
 #include "feeds/headlines.h"
 
 #include <QDateTime>
@@ -12,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+struct FetchOutcome;
 
 struct FeedOptions {
     QStringList addresses; // FEEDURLS, in order
@@ -25,14 +28,7 @@ struct FeedStatus {
     QDateTime lastFetch; // invalid: not fetched yet in this run
     QString state; // the server's answer or the error, for the user; never holds a password
     bool failing = false;
-};
-
-// The bounds a fetch keeps; tests make them small.
-struct FeedLimits {
-    qint64 maxBytes = 4 * 1024 * 1024; // the body, counted after decompression
-    int stallMs = 30 * 1000; // no byte for this long abandons the transfer
-    int transferMs = 120 * 1000; // the whole transfer, however slowly it trickles
-    int maxRedirects = 5;
+    QDateTime nextFetch; // when it is fetched next (invalid: while a fetch is under way)
 };
 
 class FeedService : public QObject {
@@ -66,5 +62,16 @@ Q_SIGNALS:
 
 private:
     struct Private;
+    struct Feed;
+    std::unique_ptr<Feed> newFeed(const QString& address);
+    void fetch(Feed& feed);
+    void arrived(const FetchOutcome& outcome);
+    void succeeded(Feed& feed);
+    void failed(Feed& feed, qint64 retryAfterMs);
+    // The next fetch so many intervals after the last one.
+    void schedule(Feed& feed, int intervals);
+    void scheduleIn(Feed& feed, qint64 ms);
+    void updateHeadlines();
+
     std::unique_ptr<Private> d;
 };

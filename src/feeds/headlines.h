@@ -19,8 +19,9 @@ struct Headline {
 };
 
 // The headlines of these feeds in their order: at most itemsPerFeed of each, with
-// "[feed title] " before each when withFeedTitle, an item whose link or title came before
-// left out.
+// "[feed title] " before each when withFeedTitle (none for a feed without a title), an item
+// whose link (when it has one) or title (the item's own, without the feed's) came before left
+// out, and so is an item without a title; an item left out does not count.
 QList<Headline> CollectHeadlines(const QList<FeedContent>& feeds, int itemsPerFeed,
                                  bool withFeedTitle);
 
@@ -40,7 +41,14 @@ public:
     QString MessageLink(int index) const override;
 
 private:
+    int fileCount() const;
+    int headlineCount() const;
+
     std::unique_ptr<MessageList> m_file;
     MessageSource m_source = MessageSource::File;
     QList<Headline> m_headlines;
+    // The headline read last, as the display's bytes: the engine asks for the same line at
+    // every character it takes. -1: none kept.
+    mutable int m_keptIndex = -1;
+    mutable QByteArray m_keptLine;
 };

@@ -1,0 +1,160 @@
+#include "feeds/feedcache.h"
+
+#include "platform/filename.h"
+#include "platform/filewrite.h"
+#include "types/errors.h"
+
+#include <QCryptographicHash>
+#include <QList>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The first line of every cache file; a file that does not start with it is not ours.
+constexpr QByteArrayView Magic = "pimmsg feed copy 1\n";
+// A validator longer than this is not kept (a header line is never that long in earnest).
+constexpr qsizetype MaxValidator = 1024;
+
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
+}
+
+// Creates the missing folders of a path, each new one readable by its owner only (0700), as the
+// base directory rules ask for.
+bool makeFolders(const QByteArray& folder)
+{
+    struct stat st;
+    if (::stat(folder.constData(), &st) == 0) {
+        errno = ENOTDIR;
+        return S_ISDIR(st.st_mode);
+    }
+    if (errno != ENOENT || folder == "/" || folder == ".")
+        return false;
+    if (!makeFolders(folderOf(folder)))
+        return false;
+    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Why a folder is not the user's own to keep the copies in, or nothing: another user who owns
+// it, or anyone who may write in it, could plant a link there or a copy of their own making.
+QString foreignFolder(const QByteArray& folder)
+{
+    const QString shown = PrintableFileName(DecodeFileName(folder));
+    struct stat st;
+    if (::lstat(folder.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != geteuid())
+        return QString::fromUtf8("フォルダ %1 は他のユーザーのリンクです").arg(shown);
+    if (::stat(folder.constData(), &st) != 0)
+        return QString::fromUtf8("フォルダ %1: %2")
+            .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    if (st.st_uid != geteuid())
+        return QString::fromUtf8("フォルダ %1 は他のユーザーのものです").arg(shown);
+    if (st.st_mode & S_IWOTH)
+        return QString::fromUtf8("フォルダ %1 は他のユーザーも書き込めます").arg(shown);
+    return QString();
+}
+
+// The cache folder and its parent (pimmsg) are the user's own.
+QString foreignCacheFolders(const QByteArray& folder)
+{
+    const QString foreign = foreignFolder(folderOf(folder));
+    return foreign.isEmpty() ? foreignFolder(folder) : foreign;
+}
+
+// One header line "name value"; the value holds no line break and is not too long.
+void appendField(QByteArray& out, QByteArrayView name, const QByteArray& value)
+{
+    if (!value.isEmpty() && value.size() <= MaxValidator && !value.contains('\n')
+        && !value.contains('\r'))
+        out += name.toByteArray() + ' ' + value + '\n';
+}
+
+bool parseCopy(const QByteArray& bytes, FeedCopy& copy)
+{
+    if (!bytes.startsWith(Magic))
+        return false;
+    qsizetype at = Magic.size();
+    for (;;) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            return false;
+        const QByteArray line = bytes.mid(at, end - at);
+        at = end + 1;
+        if (line.isEmpty())
+            break;
+        const qsizetype blank = line.indexOf(' ');
+        const QByteArray name = line.left(blank);
+        const QByteArray value = blank < 0 ? QByteArray() : line.mid(blank + 1);
+        if (name == "etag")
+            copy.etag = value;
+        else if (name == "last-modified")
+            copy.lastModified = value;
+        else if (name == "charset")
+            copy.charset = value;
+    }
+    copy.bytes = bytes.mid(at);
+    return true;
+}
+
+} // namespace
+
+QString FeedCacheFile(const QString& folder, const QString& address)
+{
+    const QByteArray hash
+        = QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return folder + QLatin1Char('/') + QString::fromLatin1(hash.left(32));
+}
+
+bool ReadFeedCopy(const QString& folder, const QString& address, qint64 maxBytes, FeedCopy& copy)
+{
+    if (folder.isEmpty() || !foreignCacheFolders(EncodeFileName(folder)).isEmpty())
+        return false;
+    const QByteArray path = EncodeFileName(FeedCacheFile(folder, address));
+    struct stat st;
+    // Our copies are never links: one found there was not put by us.
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    const int fd = FileWrite::openRegularForReading(path);
+    if (fd < 0)
+        return false;
+    QByteArray bytes;
+    const bool read = ::fstat(fd, &st) == 0 && st.st_uid == geteuid()
+        && FileWrite::readWhole(fd, qsizetype(maxBytes) + 4 * MaxValidator, bytes);
+    ::close(fd);
+    FeedCopy parsed;
+    if (!read || !parseCopy(bytes, parsed) || parsed.bytes.size() > maxBytes)
+        return false;
+    copy = std::move(parsed);
+    return true;
+}
+
+QString WriteFeedCopy(const QString& folder, const QString& address, const FeedCopy& copy)
+{
+    if (folder.isEmpty())
+        return QString::fromUtf8("キャッシュのフォルダがありません");
+    const QByteArray native = EncodeFileName(folder);
+    if (!makeFolders(native))
+        return QString::fromUtf8("フォルダ %1 を作成できません: %2")
+            .arg(PrintableFileName(folder), QString::fromLocal8Bit(std::strerror(errno)));
+    QString foreign = foreignCacheFolders(native);
+    if (!foreign.isEmpty())
+        return foreign;
+    QByteArray content(Magic.toByteArray());
+    appendField(content, "etag", copy.etag);
+    appendField(content, "last-modified", copy.lastModified);
+    appendField(content, "charset", copy.charset);
+    content += '\n';
+    content += copy.bytes;
+    try {
+        WriteFileReplacing(FeedCacheFile(folder, address), content, FileWrite::Links::Replace);
+    } catch (const EFileError& error) {
+        return error.message();
+    }
+    return QString();
+}
