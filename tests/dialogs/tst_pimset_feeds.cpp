@@ -35,6 +35,16 @@ void setRaw(const char* key, const QByteArray& value)
     QVERIFY(WritePrivateProfileString("Pimmsg", key, value, IniFileName()));
 }
 
+FeedStatus status(const char* address, const QDateTime& lastFetch, const QString& state,
+                  bool failing)
+{
+    return {.address = QString::fromLatin1(address),
+            .lastFetch = lastFetch,
+            .state = state,
+            .failing = failing,
+            .nextFetch = {}};
+}
+
 void enter(const QString& text)
 {
     page()->EditFeedUrl->setText(text);
@@ -300,11 +310,8 @@ void TestPimSetFeeds::statusColumn()
     const QDateTime fetched = QDateTime::currentDateTime();
     FormPimSet->CurrentFeedStatuses = [fetched] {
         return QList<FeedStatus> {
-            {QStringLiteral("https://ok.example/rss"), fetched, QStringLiteral("200 OK"), false},
-            {QStringLiteral("https://down.example/rss"),
-             {},
-             QStringLiteral("接続できません"),
-             true},
+            status("https://ok.example/rss", fetched, QStringLiteral("200 OK"), false),
+            status("https://down.example/rss", {}, QStringLiteral("接続できません"), true),
         };
     };
     setRaw("FEEDURLS", "https://ok.example/rss https://down.example/rss https://new.example/rss");
@@ -324,8 +331,8 @@ void TestPimSetFeeds::statusColumn()
     // A row added while the dialog is open takes its status when the service reports it.
     enter(QStringLiteral("https://later.example/rss"));
     QCOMPARE(column(SettingsFeedPage::StatusColumn).last(), QString());
-    page()->ShowStatuses({{QStringLiteral("https://later.example/rss"), fetched,
-                           QStringLiteral("304 Not Modified"), false}});
+    page()->ShowStatuses(
+        {status("https://later.example/rss", fetched, QStringLiteral("304 Not Modified"), false)});
     QVERIFY(
         column(SettingsFeedPage::StatusColumn).last().endsWith(QStringLiteral("304 Not Modified")));
     FormPimSet->CurrentFeedStatuses = nullptr;
@@ -338,9 +345,9 @@ void TestPimSetFeeds::passwordKeptNeverShown()
 {
     const QString secret = QStringLiteral("s3cret-Pw");
     FormPimSet->CurrentFeedStatuses = [secret] {
-        return QList<FeedStatus> {{QStringLiteral("https://user@feeds.example/private"),
-                                   QDateTime::currentDateTime(),
-                                   QStringLiteral("401 for user:%1").arg(secret), true}};
+        return QList<FeedStatus> {status("https://user@feeds.example/private",
+                                         QDateTime::currentDateTime(),
+                                         QStringLiteral("401 for user:%1").arg(secret), true)};
     };
     showFeedPage();
     enter(QStringLiteral("https://user:%1@feeds.example/private").arg(secret));
