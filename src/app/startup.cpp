@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/feedwiring.h"
 #include "components/hslabel.h"
 #include "dialogs/msgfollow.h"
 #include "dialogs/pimabout.h"
@@ -37,8 +38,13 @@ void showFollowNotice(const QString& program, FollowNotice notice, const QString
 
 void ConnectForms(TFormPimMain& window, TFormPimSet& settings)
 {
-    // The display reads its lines from the editor's document.
-    window.SetMessageList(std::make_unique<DocumentMessageList>(settings.MemoMsg->document()));
+    // The display reads its lines from the editor's document, and the feeds' headlines where
+    // MSGSRC shows them.
+    auto messages = std::make_unique<SourcedMessageList>(
+        std::make_unique<DocumentMessageList>(settings.MemoMsg->document()));
+    SourcedMessageList& sourced = *messages;
+    window.SetMessageList(std::move(messages));
+    (new FeedWiring(window, settings, sourced))->ApplySettings();
     TFormPimMain* main = &window;
     QObject::connect(&settings, &TFormPimSet::windowColorChosen, main,
                      [main](TColor color) { main->SetColor(color); });

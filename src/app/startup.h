@@ -5,9 +5,9 @@
 class TFormPimMain;
 class TFormPimSet;
 
-// The message list goes to the display, and what the settings dialog asks of the display
-// reaches the main window: the colours, the message font, the test buttons' reset and start, a
-// followed file's reload.
+// The message list goes to the display, with the feeds' headlines where MSGSRC shows them
+// (app/feedwiring.h), and what the settings dialog asks of the display reaches the main window:
+// the colours, the message font, the test buttons' reset and start, a followed file's reload.
 void ConnectForms(TFormPimMain& window, TFormPimSet& settings);
 
 // FormPimMain (its FormCreate runs while the dialogs do not exist yet), then FormPimSet, whose

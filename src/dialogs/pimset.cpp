@@ -45,8 +45,8 @@ namespace {
 const QString TextFilter = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.TXT)(*.[tT][xX][tT])");
 const QString AllFilesFilter = QStringLiteral("すべてのﾌｧｲﾙ(*.*)(*)");
 
-// The style's padding around a tab's caption, narrowed so that the five tabs fit in one row
-// of the page control.
+// The style's padding around a tab's caption, narrowed so that the six tabs fit in one row of
+// the page control.
 class CompactTabStyle : public QProxyStyle {
 public:
     // Over a fresh copy of the application's style, which the proxy then owns.
@@ -56,7 +56,7 @@ public:
                     const QWidget* widget) const override
     {
         const int value = QProxyStyle::pixelMetric(metric, option, widget);
-        return metric == PM_TabBarTabHSpace ? std::min(value, 14) : value;
+        return metric == PM_TabBarTabHSpace ? std::min(value, 8) : value;
     }
 };
 
@@ -84,6 +84,7 @@ TFormPimSet::TFormPimSet(QWidget* parent) : QDialog(parent)
     TabSheetSpd = new SettingsSpeedPage(*this, PageControl1);
     TabSheetColor = new SettingsColorPage(*this, PageControl1);
     TabSheetOther = new SettingsOtherPage(PageControl1);
+    TabSheetFeed = new SettingsFeedPage(PageControl1);
     adoptPageControls();
     PageControl1->setCurrentIndex(0);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
@@ -231,6 +232,7 @@ void TFormPimSet::done(int result)
     // The login entry is a file of its own: a refused INI write does not keep it from being
     // applied, nor the other way round.
     Application::Guard([this] { TabSheetOther->ApplyLoginRun(); });
+    Q_EMIT feedSettingsWritten();
     QDialog::done(result);
 }
 
@@ -346,6 +348,8 @@ void TFormPimSet::FormShow(QObject*)
     SpinEditIntDot->SetValue(ReadSCRINTDOT());
     SpinEditLineDelay->SetValue(ReadSCRLDELAY());
     TabSheetFmt->ShowLettering();
+    TabSheetFeed->ShowFeeds();
+    TabSheetFeed->ShowStatuses(CurrentFeedStatuses ? CurrentFeedStatuses() : QList<FeedStatus>());
     if (!isExistingFile(EditTxtFileName->text()))
         LoadMessageFile(decodeCp932(ReadMSGTXFL()));
 }
@@ -357,4 +361,5 @@ void TFormPimSet::FormCloseQuery(QObject*, bool& CanClose)
     TabSheetSpd->SaveSpeed();
     TabSheetFmt->SaveLettering();
     WriteHOVERSTOP(CheckBoxHoverStop->isChecked() ? 1 : 0);
+    TabSheetFeed->SaveFeeds();
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "dialogs/pimset_colorpage.h"
+#include "dialogs/pimset_feedpage.h"
 #include "dialogs/pimset_fmtpage.h"
 #include "dialogs/pimset_host.h"
 #include "dialogs/pimset_msgpage.h"
@@ -66,6 +67,8 @@ public:
     // The font the message display shows, which the font chooser starts from; none while no
     // display is there (start-up sets it).
     std::function<std::optional<TFont>()> CurrentMessageFont;
+    // What the feeds' last fetches gave, for the page "ﾌｨｰﾄﾞ"; none while no feed is fetched.
+    std::function<QList<FeedStatus>()> CurrentFeedStatuses;
 
     // Form and pages.
     QTabWidget* PageControl1 = nullptr;
@@ -74,6 +77,7 @@ public:
     SettingsSpeedPage* TabSheetSpd = nullptr;
     SettingsColorPage* TabSheetColor = nullptr;
     SettingsOtherPage* TabSheetOther = nullptr;
+    SettingsFeedPage* TabSheetFeed = nullptr;
     QPushButton* BitBtnCancel = nullptr;
 
     // Page 1: the messages and their file.
@@ -155,6 +159,9 @@ Q_SIGNALS:
     void testEnded();
     // A followed file's new text is about to replace the message list.
     void messagesAboutToReload();
+    // The dialog closed and wrote the page "ﾌｨｰﾄﾞ": what the ticker shows and the feeds are
+    // taken from the INI file again.
+    void feedSettingsWritten();
 
 protected:
     void showEvent(QShowEvent* event) override;

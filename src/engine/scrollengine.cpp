@@ -73,6 +73,11 @@ QByteArray ScrollEngine::messageLine(int index) const
     return m_list ? m_list->MessageLine(index) : QByteArray();
 }
 
+void ScrollEngine::recordLink(int index)
+{
+    m_lineLink = m_list && index < messageCount() ? m_list->MessageLink(index) : QString();
+}
+
 void ScrollEngine::SetCaption(EngineLabel& label, const QByteArray& caption)
 {
     if (caption == label.Caption)
@@ -229,6 +234,7 @@ QByteArray ScrollEngine::ReadNextLine()
     m_lineTaken = true;
     TakeLineRestart();
     const int count = messageCount();
+    recordLink(LineIndex);
     if (count == 0)
         return {};
     QByteArray line = messageLine(LineIndex);
@@ -294,6 +300,7 @@ void ScrollEngine::SetupScrMode()
                 LabelMsgChr.SetTop(panel.top);
         }
         ChrCount = CountChars(ReadCurLine());
+        recordLink(LineIndex);
         LabelMsgChr.Visible = true;
         break;
     case 2:
@@ -303,6 +310,7 @@ void ScrollEngine::SetupScrMode()
         BytePos = 1;
         ChrShown = 0;
         ChrCount = CountChars(ReadCurLine());
+        recordLink(LineIndex);
         break;
     default:
         break;
@@ -352,6 +360,7 @@ bool ScrollEngine::startNextLine()
     // After a reload the new text's first line is next; otherwise the one after this.
     if (!TakeLineRestart())
         ReadNextLine();
+    recordLink(LineIndex);
     ChrCount = CountChars(ReadCurLine());
     ChrShown = 0;
     BytePos = 1;

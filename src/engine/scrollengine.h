@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <cstdint>
 #include <functional>
 
@@ -121,6 +122,9 @@ public:
     bool TakeLineRestart();
     // True once after a line was taken: what a screen reader is told changes only then.
     bool TakeLineTaken();
+    // The address that the line on display links to (MessageLink of the list when the line was
+    // taken), empty for none. A reload does not change it: the line shown stays what it was.
+    const QString& LineLink() const { return m_lineLink; }
 
     // The pause between lines, counted in half-second ticks: seconds as the settings hold it.
     void InitLineDelay(std::int32_t seconds);
@@ -153,6 +157,7 @@ private:
     QByteArray messageLine(int index) const;
     bool startNextLine();
     void takeNextFlyingChr();
+    void recordLink(int index);
 
     ScrollHost& m_host;
     Measure m_measure;
@@ -174,4 +179,5 @@ private:
     bool m_lineRestart = false; // a reload asks for line 0 at the next line change
     bool m_holdingLine = false; // the line being built is read from m_heldLine
     QByteArray m_heldLine;
+    QString m_lineLink;
 };

@@ -11,6 +11,7 @@
 
 #include <QReadWriteLock>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -481,6 +482,50 @@ std::int32_t ReadHOVERSTOP()
 void WriteHOVERSTOP(std::int32_t value)
 {
     WriteIniInt(Section, "HOVERSTOP", value);
+}
+std::int32_t ReadMSGSRC()
+{
+    const std::int32_t value = ReadIniInt(Section, "MSGSRC", 0);
+    return value == 1 || value == 2 ? value : 0;
+}
+void WriteMSGSRC(std::int32_t value)
+{
+    WriteIniInt(Section, "MSGSRC", value);
+}
+// The dialog keeps an address encoded (percent escapes, punycode), which is ASCII and so the same
+// in Shift-JIS; anything else round-trips as UTF-8.
+QStringList ReadFEEDURLS()
+{
+    return QString::fromUtf8(ReadIniStr(Section, "FEEDURLS", QByteArray()))
+        .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+void WriteFEEDURLS(const QStringList& addresses)
+{
+    WriteIniStr(Section, "FEEDURLS", addresses.join(QLatin1Char(' ')).toUtf8());
+}
+std::int32_t ReadFEEDMIN()
+{
+    return std::clamp(ReadIniInt(Section, "FEEDMIN", 30), 5, 1440);
+}
+void WriteFEEDMIN(std::int32_t value)
+{
+    WriteIniInt(Section, "FEEDMIN", value);
+}
+std::int32_t ReadFEEDITEMS()
+{
+    return std::clamp(ReadIniInt(Section, "FEEDITEMS", 20), 1, 200);
+}
+void WriteFEEDITEMS(std::int32_t value)
+{
+    WriteIniInt(Section, "FEEDITEMS", value);
+}
+std::int32_t ReadFEEDTITLE()
+{
+    return ReadIniInt(Section, "FEEDTITLE", 0);
+}
+void WriteFEEDTITLE(std::int32_t value)
+{
+    WriteIniInt(Section, "FEEDTITLE", value);
 }
 
 void LoadMsgFont(TFont& font)

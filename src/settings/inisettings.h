@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -122,6 +123,22 @@ std::int32_t ReadSCRRDM();
 void WriteSCRRDM(std::int32_t value);
 std::int32_t ReadHOVERSTOP();
 void WriteHOVERSTOP(std::int32_t value);
+// What the ticker shows: 0 the message file, 1 the feeds' headlines, 2 both (the file first);
+// any other stored value reads as 0.
+std::int32_t ReadMSGSRC();
+void WriteMSGSRC(std::int32_t value);
+// The feeds' addresses, separated by single spaces (an address holds none); the reader leaves
+// out the empty ones that runs of blanks would give.
+QStringList ReadFEEDURLS();
+void WriteFEEDURLS(const QStringList& addresses);
+// Minutes between two fetches of one feed, brought into 5..1440.
+std::int32_t ReadFEEDMIN();
+void WriteFEEDMIN(std::int32_t value);
+// Headlines taken from each feed, brought into 1..200.
+std::int32_t ReadFEEDITEMS();
+void WriteFEEDITEMS(std::int32_t value);
+std::int32_t ReadFEEDTITLE(); // 1: "[feed title] " before each headline
+void WriteFEEDTITLE(std::int32_t value);
 
 void LoadMsgFont(TFont& font);
 void SaveMsgFont(const TFont& font);

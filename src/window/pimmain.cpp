@@ -230,6 +230,7 @@ void TFormPimMain::PopupMenu1Popup(QObject* Sender)
                                   ? QStringLiteral("スクロールの開始(&T)")
                                   : QStringLiteral("スクロールの停止(&T)"));
     ItemScrReset->setEnabled(SpeedBtnReset->Enabled());
+    EnableOpenLink();
 }
 
 void TFormPimMain::SpeedBtnStartStopClic(QObject* Sender)

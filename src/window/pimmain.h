@@ -19,11 +19,13 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
 class QActionGroup;
 class QMenu;
+class QUrl;
 class PointerControls;
 class SightWatch;
 class TMMTimer;
@@ -75,6 +77,7 @@ public:
     QAction* ItemDispBtn = nullptr;
     QAction* ItemScrStartStop = nullptr;
     QAction* ItemScrReset = nullptr;
+    QAction* ItemOpenLink = nullptr;
     QAction* ItemScrH1 = nullptr;
     QAction* ItemScrH2 = nullptr;
     QAction* ItemScrH3 = nullptr;
@@ -122,6 +125,14 @@ public:
     void ItemDispBtnClick(QObject* Sender);
     void ItemSetClick(QObject* Sender);
     void ItemVerClick(QObject* Sender);
+    // Opens the link of the line on display (a feed's item) in the user's browser; only an
+    // http or https address is ever opened (pimmain_link.cpp).
+    void ItemOpenLinkClick(QObject* Sender);
+    // Tests see the address that would be opened instead; unset, the desktop opens it.
+    static std::function<void(const QUrl& link)> OpenLinkAnswer;
+    // The item stands in the menu, after the display's own commands, only while the display
+    // shows feeds: with the message file alone the menu is as it always was.
+    void ShowOpenLinkItem(bool shown);
     void ArrangeControls();
     // A file dropped on the window (only the first of several), loaded by its whole path.
     void DropFile(const QString& path);
@@ -205,6 +216,8 @@ private:
     void MakeTimers();
     void MakePopupMenu();
     void ConnectPopupMenu();
+    // "記事を開く" is there for a line with a link that may be opened.
+    void EnableOpenLink();
     // The size a label takes for a caption: the caption is given to the label that shows it,
     // which lays it out once for both the measure and the drawing (unseen, it only measures).
     QSize MeasureCaption(EngineLabelId label, const QByteArray& caption);

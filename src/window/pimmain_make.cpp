@@ -291,6 +291,9 @@ void TFormPimMain::MakePopupMenu()
     ItemExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     // The shortcut works while the menu is closed, too.
     addAction(ItemExit);
+    // In the menu only while the display shows feeds (ShowOpenLinkItem).
+    ItemOpenLink = new QAction(QStringLiteral("記事を開く(&L)"), PopupMenu1);
+    ItemOpenLink->setObjectName(QStringLiteral("ItemOpenLink"));
 }
 
 void TFormPimMain::ConnectPopupMenu()
@@ -302,6 +305,7 @@ void TFormPimMain::ConnectPopupMenu()
     onCheckTriggered(this, ItemDispBtn, &TFormPimMain::ItemDispBtnClick);
     onTriggered(this, ItemScrStartStop, &TFormPimMain::ItemScrStartStopClick);
     onTriggered(this, ItemScrReset, &TFormPimMain::ItemScrResetClick);
+    onTriggered(this, ItemOpenLink, &TFormPimMain::ItemOpenLinkClick);
     onTriggered(this, ItemScrH1, &TFormPimMain::ItemScrH1Click);
     onTriggered(this, ItemScrH2, &TFormPimMain::ItemScrH2Click);
     onTriggered(this, ItemScrH3, &TFormPimMain::ItemScrH3Click);

@@ -80,6 +80,11 @@ private Q_SLOTS:
     void parseIniInt();
     void integerReaders_data();
     void integerReaders();
+    void boundedReaders_data();
+    void boundedReaders();
+    void feedAddresses_data();
+    void feedAddresses();
+    void feedAddressesWritten();
     void stringReader();
     void systemColourNotations_data();
     void systemColourNotations();
@@ -474,6 +479,103 @@ void TestIniSettings::integerReaders_data()
     QTest::newRow("MSGTXENC") << &ReadMSGTXENC << &WriteMSGTXENC << QByteArray("MSGTXENC") << 0;
     QTest::newRow("DISPBTN") << &ReadDISPBTN << &WriteDISPBTN << QByteArray("DISPBTN") << 1;
     QTest::newRow("SCRRDM") << &ReadSCRRDM << &WriteSCRRDM << QByteArray("SCRRDM") << 0;
+    QTest::newRow("FEEDTITLE") << &ReadFEEDTITLE << &WriteFEEDTITLE << QByteArray("FEEDTITLE") << 0;
+}
+
+void TestIniSettings::boundedReaders_data()
+{
+    QTest::addColumn<IntReader>("reader");
+    QTest::addColumn<IntWriter>("writer");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("stored"); // "missing": no key
+    QTest::addColumn<int>("expected");
+
+    const auto rows = [](const char* name, IntReader reader, IntWriter writer,
+                         const QList<std::pair<const char*, int>>& cases) {
+        for (const auto& [stored, expected] : cases)
+            QTest::addRow("%s=%s", name, stored)
+                << reader << writer << QByteArray(name) << QByteArray(stored) << expected;
+    };
+    rows("MSGSRC", &ReadMSGSRC, &WriteMSGSRC,
+         {{"missing", 0}, {"0", 0}, {"1", 1}, {"2", 2}, {"3", 0}, {"-1", 0}, {"x", 0}, {"$2", 2}});
+    rows("FEEDMIN", &ReadFEEDMIN, &WriteFEEDMIN,
+         {{"missing", 30},
+          {"5", 5},
+          {"4", 5},
+          {"0", 5},
+          {"-30", 5},
+          {"1440", 1440},
+          {"1441", 1440},
+          {"2147483647", 1440},
+          {"60", 60},
+          {"an hour", 30}});
+    rows("FEEDITEMS", &ReadFEEDITEMS, &WriteFEEDITEMS,
+         {{"missing", 20},
+          {"1", 1},
+          {"0", 1},
+          {"-5", 1},
+          {"200", 200},
+          {"201", 200},
+          {"7", 7},
+          {"", 20}});
+}
+
+// The readers that bring a stored value into its range, or read an unknown one as the
+// default; the writers store what they are given, which the reader then brings into range.
+void TestIniSettings::boundedReaders()
+{
+    QFETCH(IntReader, reader);
+    QFETCH(IntWriter, writer);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, stored);
+    QFETCH(int, expected);
+
+    if (stored != "missing")
+        setRaw(key, stored);
+    QCOMPARE(reader(), expected);
+
+    writer(-2147483633);
+    QCOMPARE(raw(key.constData()), QByteArray("-2147483633"));
+}
+
+void TestIniSettings::feedAddresses_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("missing") << QByteArray("missing") << QStringList();
+    QTest::newRow("empty") << QByteArray() << QStringList();
+    QTest::newRow("one") << QByteArray("https://example.org/feed")
+                         << QStringList {"https://example.org/feed"};
+    QTest::newRow("two in order") << QByteArray("https://b.example/rss file:///home/u/a.xml")
+                                  << QStringList {"https://b.example/rss", "file:///home/u/a.xml"};
+    QTest::newRow("runs of blanks")
+        << QByteArray("  http://a/  http://b/ ") << QStringList {"http://a/", "http://b/"};
+}
+
+void TestIniSettings::feedAddresses()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QStringList, expected);
+
+    if (stored != "missing")
+        setRaw("FEEDURLS", stored);
+    QCOMPARE(ReadFEEDURLS(), expected);
+}
+
+void TestIniSettings::feedAddressesWritten()
+{
+    WriteFEEDURLS({"https://example.org/a?x=1&y=%20", "http://user@host:8080/b"});
+    QCOMPARE(raw("FEEDURLS"),
+             QByteArray("https://example.org/a?x=1&y=%20 http://user@host:8080/b"));
+    QCOMPARE(ReadFEEDURLS(),
+             (QStringList {"https://example.org/a?x=1&y=%20", "http://user@host:8080/b"}));
+    // A text that was never encoded still comes back as it went in.
+    WriteFEEDURLS({"file:///home/テキスト.xml"});
+    QCOMPARE(ReadFEEDURLS(), QStringList {"file:///home/テキスト.xml"});
+    WriteFEEDURLS({});
+    QCOMPARE(raw("FEEDURLS"), QByteArray());
+    QCOMPARE(ReadFEEDURLS(), QStringList());
 }
 
 // Each reader: its default without a file, its own key in section Pimmsg read afresh each
