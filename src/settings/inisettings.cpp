@@ -10,12 +10,14 @@
 #include "types/errors.h"
 
 #include <QReadWriteLock>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -499,9 +501,40 @@ QStringList ReadFEEDURLS()
     return QString::fromUtf8(ReadIniStr(Section, "FEEDURLS", QByteArray()))
         .split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
+namespace {
+
+bool holdsPassword(const QStringList& addresses)
+{
+    return std::any_of(addresses.begin(), addresses.end(),
+                       [](const QString& address) { return !QUrl(address).password().isEmpty(); });
+}
+
+// A file that holds a password is for its owner's eyes only, as ~/.netrc is: one that others
+// may read loses their bits. A file of someone else's is left as it is.
+void keepFromOthers(const QString& fileName)
+{
+    const int fd = ::open(EncodeFileName(fileName).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat st { };
+    int failure = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0)
+        failure = errno;
+    ::close(fd);
+    if (failure != 0)
+        throw EIniFileError(QString::fromUtf8("%1 に書き込めません: %2")
+                                .arg(fileName, QString::fromLocal8Bit(std::strerror(failure))));
+}
+
+} // namespace
+
 void WriteFEEDURLS(const QStringList& addresses)
 {
     WriteIniStr(Section, "FEEDURLS", addresses.join(QLatin1Char(' ')).toUtf8());
+    if (holdsPassword(addresses))
+        keepFromOthers(IniFileName());
 }
 std::int32_t ReadFEEDMIN()
 {

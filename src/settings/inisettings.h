@@ -128,7 +128,8 @@ void WriteHOVERSTOP(std::int32_t value);
 std::int32_t ReadMSGSRC();
 void WriteMSGSRC(std::int32_t value);
 // The feeds' addresses, separated by single spaces (an address holds none); the reader leaves
-// out the empty ones that runs of blanks would give.
+// out the empty ones that runs of blanks would give. When an address holds a password, the
+// writer leaves the file readable by its owner only.
 QStringList ReadFEEDURLS();
 void WriteFEEDURLS(const QStringList& addresses);
 // Minutes between two fetches of one feed, brought into 5..1440.

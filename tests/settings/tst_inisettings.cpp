@@ -85,6 +85,8 @@ private Q_SLOTS:
     void feedAddresses_data();
     void feedAddresses();
     void feedAddressesWritten();
+    void passwordKeepsTheFileFromOthers_data();
+    void passwordKeepsTheFileFromOthers();
     void stringReader();
     void systemColourNotations_data();
     void systemColourNotations();
@@ -576,6 +578,36 @@ void TestIniSettings::feedAddressesWritten()
     WriteFEEDURLS({});
     QCOMPARE(raw("FEEDURLS"), QByteArray());
     QCOMPARE(ReadFEEDURLS(), QStringList());
+}
+
+void TestIniSettings::passwordKeepsTheFileFromOthers_data()
+{
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<int>("modeBefore");
+    QTest::addColumn<int>("modeAfter");
+    QTest::newRow("password, readable by all")
+        << QStringList {"https://me:secret@host/f"} << 0644 << 0600;
+    QTest::newRow("password among others, group may write")
+        << QStringList {"https://host/a", "http://me:secret@host/b"} << 0664 << 0600;
+    QTest::newRow("password, owner only already")
+        << QStringList {"https://me:s@host/f"} << 0600 << 0600;
+    QTest::newRow("user name only") << QStringList {"https://me@host/f"} << 0644 << 0644;
+    QTest::newRow("no password") << QStringList {"https://host/f"} << 0644 << 0644;
+}
+
+void TestIniSettings::passwordKeepsTheFileFromOthers()
+{
+    QFETCH(QStringList, addresses);
+    QFETCH(int, modeBefore);
+    QFETCH(int, modeAfter);
+    WriteMSGSRC(1);
+    const QByteArray path = QFile::encodeName(IniFileName());
+    QCOMPARE(::chmod(path.constData(), mode_t(modeBefore)), 0);
+    WriteFEEDURLS(addresses);
+    struct stat st { };
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), modeAfter);
+    QCOMPARE(ReadFEEDURLS(), addresses);
 }
 
 // Each reader: its default without a file, its own key in section Pimmsg read afresh each
