@@ -227,10 +227,11 @@ private Q_SLOTS:
         FeedServer own;
         QVERIFY(own.listen());
         own.serve("/private.xml", Answer::feed(fixture("net-feed.xml")));
-        // The same server under another name is another origin.
+        // Another port is another origin (a host name would need the machine's resolver, which
+        // a bare system may lack: no name but the loopback address itself).
         own.serve("/elsewhere",
                   Answer::redirect(
-                      302, "http://localhost:" + QByteArray::number(other.port()) + "/feed.xml"));
+                      302, "http://127.0.0.1:" + QByteArray::number(other.port()) + "/feed.xml"));
         const QByteArray expected = "Basic " + QByteArray("reader:s3cret").toBase64();
 
         QUrl address(own.url("/private.xml"));
