@@ -444,11 +444,51 @@ Spread spreadOf(const QList<Cost>& costs)
     return costs.isEmpty() ? Spread {} : spread;
 }
 
+// The runs of one line: each round runs both sources for a mode back to back, in turn first,
+// so that a slow spell weighs on both. Gives the file's runs and the feeds' runs by mode.
+struct SourceCosts {
+    QMap<int, QList<Cost>> files, feeds;
+};
+
+SourceCosts measureSources(const XServerClock& xclock, SourcedMessageList& list,
+                           const QList<int>& modes, const QByteArray& line, int period,
+                           int runTicks, int rounds, const std::function<void()>& start,
+                           const std::function<void()>& stop)
+{
+    SourceCosts costs;
+    for (int round = 0; round < rounds; ++round) {
+        for (int mode : modes) {
+            for (int side = 0; side < 2; ++side) {
+                const bool fromFeeds = (side + round) % 2 == 1;
+                list.setSource(fromFeeds ? MessageSource::Feeds : MessageSource::File);
+                prepareRun(mode, line, period);
+                (fromFeeds ? costs.feeds : costs.files)[mode]
+                    << measure(xclock, runTicks, start, stop);
+            }
+        }
+    }
+    return costs;
+}
+
+// Within noise: the feeds' median costs no more than the file's dearest run (a cheaper one is
+// no fault).
+bool printSources(int period, int bytes, int mode, const QList<Cost>& files,
+                  const QList<Cost>& feeds)
+{
+    const Spread fileRange = spreadOf(files);
+    const Spread feedRange = spreadOf(feeds);
+    const double feedMedian = medianTotal(feeds);
+    const bool ok = feedMedian <= fileRange.high;
+    std::printf("%-6d %-6d %-6d %10.3f %7.3f-%-7.3f %10.3f %7.3f-%-7.3f %10.2f %10s %s\n", period,
+                bytes, mode, medianTotal(files), fileRange.low, fileRange.high, feedMedian,
+                feedRange.low, feedRange.high, medianRatio(feeds, files), "<=file hi", verdict(ok));
+    std::fflush(stdout);
+    return ok;
+}
+
 // One line shown by the message list the program builds at start-up, once as the message
 // file's line (MSGSRC 0) and once as the only headline of a feed (MSGSRC 1) with the same text,
-// so that the pixels are the same and only where the line comes from differs. Each round runs
-// both sources for a mode back to back, in turn first, so that a slow spell weighs on both.
-// Within noise: the feeds' median lies within the file runs' own range.
+// so that the pixels are the same and only where the line comes from differs.
 bool measureFeeds(const XServerClock& xclock, const QList<int>& modes, const QList<int>& lengths,
                   const QList<int>& periods, int ticks, int rounds,
                   const std::function<void()>& start, const std::function<void()>& stop)
@@ -462,11 +502,10 @@ bool measureFeeds(const XServerClock& xclock, const QList<int>& modes, const QLi
                 " (the X server's\nshare included), median of %d rounds, file and feeds run"
                 " alternately, with the range of the runs\n",
                 rounds);
-    std::printf("%-6s %-6s %-6s %10s %15s %10s %15s %8s %8s\n", "period", "bytes", "mode", "file",
-                "file range", "feeds", "feeds range", "feeds/f", "target");
+    std::printf("%-6s %-6s %-6s %10s %15s %10s %15s %10s %10s\n", "period", "bytes", "mode", "file",
+                "file range", "feeds", "feeds range", "feeds/file", "target");
     bool allOk = true;
     for (int period : periods) {
-        const int runTicks = ticksFor(ticks, period);
         for (int bytes : lengths) {
             // The bench's line may end in a lone lead byte, which a headline cannot hold: both
             // sides show the bytes the headline gives, so that they draw the same.
@@ -474,34 +513,24 @@ bool measureFeeds(const XServerClock& xclock, const QList<int>& modes, const QLi
                 {{decodeCp932(lineOf(bytes)), QStringLiteral("https://example.org/item")}});
             list.setSource(MessageSource::Feeds);
             const QByteArray line = list.MessageLine(0);
-            QMap<int, QList<Cost>> files, feeds;
-            for (int round = 0; round < rounds; ++round) {
-                for (int mode : modes) {
-                    for (int side = 0; side < 2; ++side) {
-                        const bool fromFeeds = (side + round) % 2 == 1;
-                        list.setSource(fromFeeds ? MessageSource::Feeds : MessageSource::File);
-                        prepareRun(mode, line, period);
-                        (fromFeeds ? feeds : files)[mode] << measure(xclock, runTicks, start, stop);
-                    }
-                }
-            }
-            for (int mode : modes) {
-                const Spread fileRange = spreadOf(files.value(mode));
-                const Spread feedRange = spreadOf(feeds.value(mode));
-                const double feedMedian = medianTotal(feeds.value(mode));
-                const bool ok = feedMedian >= fileRange.low && feedMedian <= fileRange.high;
-                allOk = allOk && ok;
-                std::printf("%-6d %-6d %-6d %10.3f %7.3f-%-7.3f %10.3f %7.3f-%-7.3f %8.2f %8s %s\n",
-                            period, bytes, mode, medianTotal(files.value(mode)), fileRange.low,
-                            fileRange.high, feedMedian, feedRange.low, feedRange.high,
-                            medianRatio(feeds.value(mode), files.value(mode)), "= file",
-                            verdict(ok));
-                std::fflush(stdout);
-            }
+            const SourceCosts costs = measureSources(xclock, list, modes, line, period,
+                                                     ticksFor(ticks, period), rounds, start, stop);
+            for (int mode : modes)
+                allOk = printSources(period, bytes, mode, costs.files.value(mode),
+                                     costs.feeds.value(mode))
+                    && allOk;
         }
     }
     FormPimMain->SetMessageList(std::make_unique<DocumentMessageList>(document));
     return allOk;
+}
+
+QList<int> numbersOf(const QString& list)
+{
+    QList<int> numbers;
+    for (const QString& number : list.split(u','))
+        numbers << number.toInt();
+    return numbers;
 }
 
 } // namespace
@@ -531,11 +560,9 @@ int main(int argc, char** argv)
             speedOnly = true;
         else if (args.at(n) == QStringLiteral("--feeds-only"))
             feedsOnly = true;
-        else if (args.at(n) == QStringLiteral("--feed-modes") && n + 1 < args.size()) {
-            feedModes.clear();
-            for (const QString& m : args.at(++n).split(u','))
-                feedModes << m.toInt();
-        } else if (args.at(n) == QStringLiteral("--modes") && n + 1 < args.size()) {
+        else if (args.at(n) == QStringLiteral("--feed-modes") && n + 1 < args.size())
+            feedModes = numbersOf(args.at(++n));
+        else if (args.at(n) == QStringLiteral("--modes") && n + 1 < args.size()) {
             modes.clear();
             for (const QString& m : args.at(++n).split(u','))
                 modes << m.toInt();
