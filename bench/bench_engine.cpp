@@ -6,9 +6,11 @@
 // cost alone. A window minimised while it runs is set beside it: the ticks that came (none
 // may), the paints and flushes, and the cost per tick of the catch-up once it is seen again. Then
 // it measures the real speed of mode 0 over a period against the nominal step / period.
+// Beside the file case it sets the same line shown as a feed's headline, through the message
+// list the program builds at start-up, for the modes of --feed-modes.
 //
-//   bench_engine [--ticks N] [--rounds R] [--seconds S] [--speed-only] [--modes 7,0,1,...]
-//                [--periods 10,150]
+//   bench_engine [--ticks N] [--rounds R] [--seconds S] [--speed-only] [--feeds-only]
+//                [--modes 7,0,1,...] [--feed-modes 0,2] [--periods 10,150]
 //
 // --ticks: ticks measured per run at a 10 ms period, runs of the same length in time at longer
 // ones (default 200); --rounds: runs of each kind, whose median is shown (default 5);
@@ -19,6 +21,7 @@
 #include "components/hslabel.h"
 #include "components/mmtimer.h"
 #include "dialogs/pimset.h"
+#include "feeds/headlines.h"
 #include "messages/documentmessagelist.h"
 #include "messages/msgfile.h"
 #include "settings/inisettings.h"
@@ -39,6 +42,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 #include <memory>
@@ -417,6 +421,118 @@ bool measureMinimised(const XServerClock& xclock, const QList<int>& modes,
     return allOk;
 }
 
+struct Spread {
+    double low = 0;
+    double high = 0;
+};
+
+double medianTotal(const QList<Cost>& costs)
+{
+    QList<double> totals;
+    for (const Cost& cost : costs)
+        totals << total(cost);
+    return median(totals);
+}
+
+Spread spreadOf(const QList<Cost>& costs)
+{
+    Spread spread {std::numeric_limits<double>::max(), 0};
+    for (const Cost& cost : costs) {
+        spread.low = std::min(spread.low, total(cost));
+        spread.high = std::max(spread.high, total(cost));
+    }
+    return costs.isEmpty() ? Spread {} : spread;
+}
+
+// The runs of one line: each round runs both sources for a mode back to back, in turn first,
+// so that a slow spell weighs on both. Gives the file's runs and the feeds' runs by mode.
+struct SourceCosts {
+    QMap<int, QList<Cost>> files, feeds;
+};
+
+SourceCosts measureSources(const XServerClock& xclock, SourcedMessageList& list,
+                           const QList<int>& modes, const QByteArray& line, int period,
+                           int runTicks, int rounds, const std::function<void()>& start,
+                           const std::function<void()>& stop)
+{
+    SourceCosts costs;
+    for (int round = 0; round < rounds; ++round) {
+        for (int mode : modes) {
+            for (int side = 0; side < 2; ++side) {
+                const bool fromFeeds = (side + round) % 2 == 1;
+                list.setSource(fromFeeds ? MessageSource::Feeds : MessageSource::File);
+                prepareRun(mode, line, period);
+                (fromFeeds ? costs.feeds : costs.files)[mode]
+                    << measure(xclock, runTicks, start, stop);
+            }
+        }
+    }
+    return costs;
+}
+
+// Within noise: the feeds' median costs no more than the file's dearest run (a cheaper one is
+// no fault).
+bool printSources(int period, int bytes, int mode, const QList<Cost>& files,
+                  const QList<Cost>& feeds)
+{
+    const Spread fileRange = spreadOf(files);
+    const Spread feedRange = spreadOf(feeds);
+    const double feedMedian = medianTotal(feeds);
+    const bool ok = feedMedian <= fileRange.high;
+    std::printf("%-6d %-6d %-6d %10.3f %7.3f-%-7.3f %10.3f %7.3f-%-7.3f %10.2f %10s %s\n", period,
+                bytes, mode, medianTotal(files), fileRange.low, fileRange.high, feedMedian,
+                feedRange.low, feedRange.high, medianRatio(feeds, files), "<=file hi", verdict(ok));
+    std::fflush(stdout);
+    return ok;
+}
+
+// One line shown by the message list the program builds at start-up, once as the message
+// file's line (MSGSRC 0) and once as the only headline of a feed (MSGSRC 1) with the same text,
+// so that the pixels are the same and only where the line comes from differs.
+bool measureFeeds(const XServerClock& xclock, const QList<int>& modes, const QList<int>& lengths,
+                  const QList<int>& periods, int ticks, int rounds,
+                  const std::function<void()>& start, const std::function<void()>& stop)
+{
+    QTextDocument* const document = FormPimSet->MemoMsg->document();
+    auto owned
+        = std::make_unique<SourcedMessageList>(std::make_unique<DocumentMessageList>(document));
+    SourcedMessageList& list = *owned;
+    FormPimMain->SetMessageList(std::move(owned));
+    std::printf("\nThe same line from the message file and as a feed's headline, CPU time per tick"
+                " (the X server's\nshare included), median of %d rounds, file and feeds run"
+                " alternately, with the range of the runs\n",
+                rounds);
+    std::printf("%-6s %-6s %-6s %10s %15s %10s %15s %10s %10s\n", "period", "bytes", "mode", "file",
+                "file range", "feeds", "feeds range", "feeds/file", "target");
+    bool allOk = true;
+    for (int period : periods) {
+        for (int bytes : lengths) {
+            // The bench's line may end in a lone lead byte, which a headline cannot hold: both
+            // sides show the bytes the headline gives, so that they draw the same.
+            list.setHeadlines(
+                {{decodeCp932(lineOf(bytes)), QStringLiteral("https://example.org/item")}});
+            list.setSource(MessageSource::Feeds);
+            const QByteArray line = list.MessageLine(0);
+            const SourceCosts costs = measureSources(xclock, list, modes, line, period,
+                                                     ticksFor(ticks, period), rounds, start, stop);
+            for (int mode : modes)
+                allOk = printSources(period, bytes, mode, costs.files.value(mode),
+                                     costs.feeds.value(mode))
+                    && allOk;
+        }
+    }
+    FormPimMain->SetMessageList(std::make_unique<DocumentMessageList>(document));
+    return allOk;
+}
+
+QList<int> numbersOf(const QString& list)
+{
+    QList<int> numbers;
+    for (const QString& number : list.split(u','))
+        numbers << number.toInt();
+    return numbers;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -428,7 +544,9 @@ int main(int argc, char** argv)
     int rounds = 5;
     int speedSeconds = 60;
     bool speedOnly = false;
+    bool feedsOnly = false;
     QList<int> modes {7, 0, 1, 2, 3, 4};
+    QList<int> feedModes {0, 2};
     QList<int> periods {10, 150};
     const QStringList args = app.arguments();
     for (int n = 1; n < args.size(); ++n) {
@@ -440,6 +558,10 @@ int main(int argc, char** argv)
             speedSeconds = std::max(1, args.at(++n).toInt());
         else if (args.at(n) == QStringLiteral("--speed-only"))
             speedOnly = true;
+        else if (args.at(n) == QStringLiteral("--feeds-only"))
+            feedsOnly = true;
+        else if (args.at(n) == QStringLiteral("--feed-modes") && n + 1 < args.size())
+            feedModes = numbersOf(args.at(++n));
         else if (args.at(n) == QStringLiteral("--modes") && n + 1 < args.size()) {
             modes.clear();
             for (const QString& m : args.at(++n).split(u','))
@@ -483,7 +605,7 @@ int main(int argc, char** argv)
                 FormPimMain->PanelMsg->height(), step);
 
     bool allOk = true;
-    if (!speedOnly) {
+    if (!speedOnly && !feedsOnly) {
         std::printf("\nCPU time per tick: the median of %d rounds, each round the floor and then"
                     " every mode,\n%d ticks per run at 10 ms and as many seconds at longer periods"
                     " (character modes\nmeasured from the middle of the line)\n",
@@ -556,12 +678,19 @@ int main(int argc, char** argv)
         }
     }
 
+    if (!speedOnly)
+        allOk = measureFeeds(xclock, feedModes, lengths, periods, ticks, rounds, start, stop)
+            && allOk;
+
     // The real speed: mode 0 moves exactly one step per tick, so the distance travelled is
     // ticks x step; it is compared with step / period over the time since the start.
-    std::printf("\nReal speed of mode 0 over %d s\n", speedSeconds);
-    std::printf("%-6s %8s %12s %12s %10s %8s %6s %10s %10s\n", "period", "ticks", "px/s", "nominal",
-                "reached", "target", "", "late", "max gap");
-    for (int period : periods) {
+    const QList<int> speedPeriods = feedsOnly ? QList<int>() : periods;
+    if (!speedPeriods.isEmpty()) {
+        std::printf("\nReal speed of mode 0 over %d s\n", speedSeconds);
+        std::printf("%-6s %8s %12s %12s %10s %8s %6s %10s %10s\n", "period", "ticks", "px/s",
+                    "nominal", "reached", "target", "", "late", "max gap");
+    }
+    for (int period : speedPeriods) {
         WriteSCRINTTIM(period);
         setMessages(lineOf(40));
         FormPimMain->Engine.ScrMode = 0;
