@@ -70,11 +70,15 @@ bool gtkThemeLikely()
     return false;
 }
 
-void preferQtEventLoop()
+// True when it chose Qt's loop itself: the choice is then taken back from the environment once
+// the application's loop exists, so that a program started from here (a browser opening a
+// feed's item) makes its own.
+bool preferQtEventLoop()
 {
     if (qEnvironmentVariableIsSet("QT_NO_GLIB") || gtkThemeLikely())
-        return;
+        return false;
     qputenv("QT_NO_GLIB", "1");
+    return true;
 }
 
 // Milliseconds since the kernel started the process (its clock counts in 1/100 seconds).
@@ -188,13 +192,15 @@ int main(int argc, char** argv)
         return 0;
     UseUtf8CharacterType();
     PreferUpdatesThroughConnection();
-    preferQtEventLoop();
+    const bool choseQtEventLoop = preferQtEventLoop();
     const std::string notXWayland = ChooseWindowSystem(argc, argv);
     if (const std::string problem = DisplayProblem(argc, argv); !problem.empty()) {
         std::fprintf(stderr, "pimmsg: %s\n", problem.c_str());
         return 1;
     }
     TApplication app(argc, argv);
+    if (choseQtEventLoop)
+        qunsetenv("QT_NO_GLIB");
     app.setWindowIcon(ProgramIcon());
     if (const QString note = NativeWaylandNote(); !note.isEmpty()) {
         std::fprintf(stderr, "pimmsg: %s%s\n",
