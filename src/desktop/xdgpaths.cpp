@@ -1,5 +1,10 @@
 #include "desktop/xdgpaths.h"
 
+#include "platform/filename.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 QString withoutTrailingSlashes(QString path)
@@ -30,4 +35,19 @@ QString XdgConfigHome(const QString& xdgConfigHome, const QString& home)
 QString XdgCacheHome(const QString& xdgCacheHome, const QString& home)
 {
     return xdgBaseFolder(xdgCacheHome, home, QLatin1StringView(".cache"));
+}
+
+QString HomeFolder()
+{
+    QString home = DecodeFileName(qgetenv("HOME"));
+    if (home.startsWith(QLatin1Char('/')))
+        return home;
+    // The reentrant form: the settings store is also called on the scroll timer's thread.
+    passwd entry {};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found
+        || !found->pw_dir)
+        return QString();
+    return DecodeFileName(found->pw_dir);
 }

@@ -10,3 +10,6 @@ QString XdgConfigHome(const QString& xdgConfigHome, const QString& home);
 // The user's cache folder by the same rule: xdgCacheHome (XDG_CACHE_HOME) when absolute,
 // otherwise home's ".cache"; empty when neither is an absolute path.
 QString XdgCacheHome(const QString& xdgCacheHome, const QString& home);
+// The user's home folder: HOME when it is absolute, otherwise the user's entry in the password
+// database; empty when neither gives one. Safe on any thread.
+QString HomeFolder();

@@ -20,28 +20,6 @@ constexpr QByteArrayView Magic = "pimmsg feed copy 1\n";
 // A validator longer than this is not kept (a header line is never that long in earnest).
 constexpr qsizetype MaxValidator = 1024;
 
-QByteArray folderOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
-}
-
-// Creates the missing folders of a path, each new one readable by its owner only (0700), as the
-// base directory rules ask for.
-bool makeFolders(const QByteArray& folder)
-{
-    struct stat st;
-    if (::stat(folder.constData(), &st) == 0) {
-        errno = ENOTDIR;
-        return S_ISDIR(st.st_mode);
-    }
-    if (errno != ENOENT || folder == "/" || folder == ".")
-        return false;
-    if (!makeFolders(folderOf(folder)))
-        return false;
-    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST;
-}
-
 // Why a folder is not the user's own to keep the copies in, or nothing: another user who owns
 // it, or anyone who may write in it, could plant a link there or a copy of their own making.
 QString foreignFolder(const QByteArray& folder)
@@ -63,7 +41,7 @@ QString foreignFolder(const QByteArray& folder)
 // The cache folder and its parent (pimmsg) are the user's own.
 QString foreignCacheFolders(const QByteArray& folder)
 {
-    const QString foreign = foreignFolder(folderOf(folder));
+    const QString foreign = foreignFolder(FileWrite::folderOf(folder));
     return foreign.isEmpty() ? foreignFolder(folder) : foreign;
 }
 
@@ -139,7 +117,7 @@ QString WriteFeedCopy(const QString& folder, const QString& address, const FeedC
     if (folder.isEmpty())
         return QString::fromUtf8("キャッシュのフォルダがありません");
     const QByteArray native = EncodeFileName(folder);
-    if (!makeFolders(native))
+    if (!FileWrite::makeOwnFolders(native))
         return QString::fromUtf8("フォルダ %1 を作成できません: %2")
             .arg(PrintableFileName(folder), QString::fromLocal8Bit(std::strerror(errno)));
     QString foreign = foreignCacheFolders(native);

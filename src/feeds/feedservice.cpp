@@ -10,28 +10,12 @@
 #include <QThread>
 #include <QTimer>
 
-#include <pwd.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 // A failing feed waits up to this many intervals before the next try.
 constexpr int MaxBackoff = 8;
-
-QString homeFolder()
-{
-    QString home = DecodeFileName(qgetenv("HOME"));
-    if (home.startsWith(QLatin1Char('/')))
-        return home;
-    passwd entry {};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found
-        || !found->pw_dir)
-        return QString();
-    return DecodeFileName(found->pw_dir);
-}
 
 bool sameHeadlines(const QList<Headline>& a, const QList<Headline>& b)
 {
@@ -95,7 +79,7 @@ FeedService::~FeedService()
 
 QString FeedService::FeedCacheFolder()
 {
-    const QString base = XdgCacheHome(DecodeFileName(qgetenv("XDG_CACHE_HOME")), homeFolder());
+    const QString base = XdgCacheHome(DecodeFileName(qgetenv("XDG_CACHE_HOME")), HomeFolder());
     return base.isEmpty() ? QString() : base + QStringLiteral("/pimmsg/feeds");
 }
 

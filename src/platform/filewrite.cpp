@@ -70,16 +70,6 @@ bool truncateTo(int fd, qsizetype length)
     return true;
 }
 
-QByteArray folderOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.left(slash);
-}
-
 QByteArray baseNameOf(const QByteArray& path)
 {
     return path.mid(path.lastIndexOf('/') + 1);
@@ -207,6 +197,30 @@ Failure notRegular(const QByteArray& path, const struct stat& st)
 }
 
 } // namespace
+
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.left(slash);
+}
+
+bool makeOwnFolders(const QByteArray& folder)
+{
+    struct stat st;
+    if (::stat(folder.constData(), &st) == 0) {
+        errno = ENOTDIR;
+        return S_ISDIR(st.st_mode);
+    }
+    if (errno != ENOENT || folder == "/" || folder == ".")
+        return false;
+    if (!makeOwnFolders(folderOf(folder)))
+        return false;
+    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST;
+}
 
 QString Failure::describe() const
 {

@@ -79,6 +79,15 @@ struct Failure {
 // followed by bytes that read as nothing up to at least that length.
 using Padding = std::function<QByteArray(const QByteArray& content, qsizetype length)>;
 
+// The folder of a file, without the trailing "/" ("/" for a file in the root, "." for a name
+// without a folder).
+QByteArray folderOf(const QByteArray& path);
+
+// Creates the missing folders of a path, each new one readable by its owner only (0700), as the
+// base directory rules ask for the user's folders; false (errno set) when one cannot be made or
+// the path names something else than a folder.
+bool makeOwnFolders(const QByteArray& folder);
+
 // Opens a regular file for reading without blocking on a FIFO or a device: the descriptor, or
 // -1 (errno set) when the path names something else or cannot be opened.
 int openRegularForReading(const QByteArray& path);

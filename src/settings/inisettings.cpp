@@ -4,6 +4,7 @@
 
 #include "desktop/xdgpaths.h"
 #include "platform/filename.h"
+#include "platform/filewrite.h"
 #include "platform/modulepath.h"
 #include "platform/profile.h"
 #include "text/cp932.h"
@@ -18,7 +19,6 @@
 #include <limits>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,48 +87,6 @@ IniLocation ChooseIniLocation(const QString& portableFileName, bool portableExis
     return {configHome + QStringLiteral("/pimmsg/pimmsg.INI"), IniPlace::UserConfig};
 }
 
-namespace {
-
-QString homeFolder()
-{
-    QString home = DecodeFileName(qgetenv("HOME"));
-    if (home.startsWith(QLatin1Char('/')))
-        return home;
-    // The reentrant form: the store is also called on the scroll timer's thread.
-    passwd entry {};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found
-        || !found->pw_dir)
-        return QString();
-    return DecodeFileName(found->pw_dir);
-}
-
-// The folder of a file, without the trailing "/" (but "/" for a file in the root).
-QByteArray folderOf(const QByteArray& path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray(slash == 0 ? "/" : ".") : path.left(slash);
-}
-
-// Creates the missing folders of a path, each new one readable by its owner only (0700), as
-// the base directory rules ask for folders made in the user's configuration.
-bool makeFolders(const QByteArray& folder)
-{
-    struct stat st;
-    if (::stat(folder.constData(), &st) == 0) {
-        errno = ENOTDIR;
-        return S_ISDIR(st.st_mode);
-    }
-    if (errno != ENOENT || folder == "/" || folder == ".")
-        return false;
-    if (!makeFolders(folderOf(folder)))
-        return false;
-    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST;
-}
-
-} // namespace
-
 IniLocation IniLocationFor(const QString& executablePath)
 {
     const QString portable = IniFileNameFor(executablePath);
@@ -136,9 +94,10 @@ IniLocation IniLocationFor(const QString& executablePath)
     struct stat st;
     const bool exists = ::lstat(native.constData(), &st) == 0;
     // access() also answers for root, whom mode bits do not stop but a read-only mount does.
-    const bool writable = !exists && ::access(folderOf(native).constData(), W_OK | X_OK) == 0;
+    const bool writable
+        = !exists && ::access(FileWrite::folderOf(native).constData(), W_OK | X_OK) == 0;
     return ChooseIniLocation(portable, exists, writable, DecodeFileName(qgetenv("XDG_CONFIG_HOME")),
-                             exists || writable ? QString() : homeFolder());
+                             exists || writable ? QString() : HomeFolder());
 }
 
 IniLocation CurrentIniLocation()
@@ -315,8 +274,8 @@ void TIniFile::WriteString(const QByteArray& section, const QByteArray& key,
 {
     const QString refused = QString::fromUtf8("%1 に書き込めません: ").arg(m_fileName);
     // The user's own folder for the file may not exist before the first write.
-    const QByteArray folder = folderOf(EncodeFileName(m_fileName));
-    if (!makeFolders(folder))
+    const QByteArray folder = FileWrite::folderOf(EncodeFileName(m_fileName));
+    if (!FileWrite::makeOwnFolders(folder))
         throw EIniFileError(refused
                             + QString::fromUtf8("フォルダ %1 を作成できません: %2")
                                   .arg(PrintableFileName(DecodeFileName(folder)),

@@ -3,6 +3,7 @@
 #include "feeds/feedaddress.h"
 #include "feeds/feedfetch.h"
 #include "feeds/feedproxy.h"
+#include "feeds_fixture.h"
 #include "feedserver_fixture.h"
 
 #include <QElapsedTimer>
@@ -16,22 +17,6 @@
 Q_DECLARE_METATYPE(FetchResult::Kind)
 
 namespace {
-
-QByteArray fixture(const char* name)
-{
-    QFile file(QStringLiteral(PIMMSG_FIXTURES "/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Small bounds, so that the slow servers end the transfer within a second or two.
-FeedLimits smallLimits()
-{
-    FeedLimits limits;
-    limits.maxBytes = qint64(64) * 1024;
-    limits.stallMs = 300;
-    limits.transferMs = 1500;
-    return limits;
-}
 
 void unsetProxies()
 {

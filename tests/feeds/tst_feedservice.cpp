@@ -4,6 +4,7 @@
 #include "desktop/xdgpaths.h"
 #include "feeds/feedcache.h"
 #include "feeds/feedservice.h"
+#include "feeds_fixture.h"
 #include "feedserver_fixture.h"
 
 #include <QDir>
@@ -13,21 +14,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray fixture(const char* name)
-{
-    QFile file(QStringLiteral(PIMMSG_FIXTURES "/") + QLatin1String(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-FeedLimits smallLimits()
-{
-    FeedLimits limits;
-    limits.maxBytes = qint64(64) * 1024;
-    limits.stallMs = 300;
-    limits.transferMs = 1500;
-    return limits;
-}
 
 FeedOptions optionsFor(const QStringList& addresses)
 {
