@@ -4,6 +4,7 @@
 #include "platform/filewrite.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
@@ -24,6 +25,25 @@ constexpr qint64 ChunkBytes = qint64(16) * 1024;
 bool isWebScheme(const QString& scheme)
 {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// A name under "invalid" is never a host (RFC 6761): the answer is known without asking the
+// resolver, and no query about it leaves the machine.
+bool neverResolves(const QString& host)
+{
+    const QString name = host.toLower();
+    return name == QLatin1String("invalid") || name.endsWith(QLatin1String(".invalid"))
+        || name.endsWith(QLatin1String(".invalid."));
+}
+
+// Whether the request goes to the host itself rather than to a proxy, which resolves the name.
+bool goesDirect(QNetworkAccessManager& manager, const QUrl& url)
+{
+    QNetworkProxyFactory* factory = manager.proxyFactory();
+    if (!factory)
+        return false; // Qt's own choice, which only Qt knows
+    const QList<QNetworkProxy> proxies = factory->queryProxy(QNetworkProxyQuery(url));
+    return proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy;
 }
 
 bool sameOrigin(const QUrl& a, const QUrl& b)
@@ -184,6 +204,11 @@ void FeedFetch::request(const QUrl& url)
     if (url.scheme() == QLatin1String("https"))
         request.setSslConfiguration(feedSslConfiguration());
 
+    if (neverResolves(url.host()) && goesDirect(*m_manager, url)) {
+        // Queued, so that finished comes after start returns, as for a transfer.
+        QTimer::singleShot(0, this, [this] { fail(hostNotFound()); });
+        return;
+    }
     m_reply = m_manager->get(request);
     m_reply->setReadBufferSize(ChunkBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &FeedFetch::readBody);
@@ -282,7 +307,7 @@ QString FeedFetch::networkFault() const
 {
     switch (m_reply->error()) {
     case QNetworkReply::HostNotFoundError:
-        return QString::fromUtf8("ホスト %1 が見つかりません").arg(m_current.host().left(80));
+        return hostNotFound();
     case QNetworkReply::ConnectionRefusedError:
         return QString::fromUtf8("接続を拒否されました");
     case QNetworkReply::RemoteHostClosedError:
@@ -364,4 +389,9 @@ void FeedFetch::dropReply()
     m_reply->abort();
     m_reply->deleteLater();
     m_reply = nullptr;
+}
+
+QString FeedFetch::hostNotFound() const
+{
+    return QString::fromUtf8("ホスト %1 が見つかりません").arg(m_current.host().left(80));
 }

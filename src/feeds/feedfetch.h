@@ -57,6 +57,7 @@ private:
     void end(const FetchResult& result);
     void dropReply();
     QString networkFault() const;
+    QString hostNotFound() const;
 
     QNetworkAccessManager* m_manager;
     QUrl m_address;
