@@ -357,8 +357,8 @@ bool TickFd::Arm(std::int64_t first, std::int64_t delay)
     // deadline already past fires at once (0 would disarm).
     const std::int64_t at
         = std::max<std::int64_t>(first - g_clockAhead.load(std::memory_order_relaxed), 1);
-    const itimerspec spec {timespecOf(delay), timespecOf(at)};
-    return timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+    const itimerspec schedule {timespecOf(delay), timespecOf(at)};
+    return timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &schedule, nullptr) == 0;
 }
 
 void TickFd::Disarm()
