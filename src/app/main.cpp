@@ -28,6 +28,7 @@
 
 #include "app/environment.h"
 #include "app/startup.h"
+#include "language/interfacelanguage.h"
 #include "platform/filename.h"
 #include "platform/unixsignals.h"
 #include "settings/inisettings.h"
@@ -201,6 +202,10 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     if (choseQtEventLoop)
         qunsetenv("QT_NO_GLIB");
+    if (!UseInterfaceLanguage(SystemInterfaceLanguage()))
+        std::fprintf(
+            stderr,
+            "pimmsg: the English catalogue cannot be loaded; the interface stays Japanese\n");
     app.setWindowIcon(ProgramIcon());
     if (const QString note = NativeWaylandNote(); !note.isEmpty()) {
         std::fprintf(stderr, "pimmsg: %s%s\n",
