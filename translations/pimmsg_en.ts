@@ -1,4 +1,384 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>Autostart</name>
+    <message>
+        <source>フォルダ %1 を作成できません: 同じ名前のファイルがあります</source>
+        <translation>Cannot create the folder %1: a file of that name is in the way.</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 を作成できません: %2</source>
+        <translation>Cannot create the folder %1: %2.</translation>
+    </message>
+    <message>
+        <source>%1 を作成できません: 実行ファイルのパス %2 は UTF-8 でないため、UTF-8 のデスクトップ項目には書けません</source>
+        <translation>Cannot create %1: the program&apos;s path %2 is not UTF-8, so it cannot be written into a desktop entry, which is UTF-8.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 を削除できません: %2</source>
+        <translation>Cannot delete the file %1: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>FeedAddress</name>
+    <message>
+        <source>アドレスがありません</source>
+        <translation>No address</translation>
+    </message>
+    <message>
+        <source>空白は使えません</source>
+        <translation>Spaces are not allowed</translation>
+    </message>
+    <message>
+        <source>アドレスではありません</source>
+        <translation>Not an address</translation>
+    </message>
+    <message>
+        <source>他のコンピュータのファイルは使えません</source>
+        <translation>Files on other computers cannot be used</translation>
+    </message>
+    <message>
+        <source>ファイルのパスがありません</source>
+        <translation>No file path</translation>
+    </message>
+    <message>
+        <source>http、https、file のアドレスだけが使えます</source>
+        <translation>Only http, https and file addresses can be used</translation>
+    </message>
+    <message>
+        <source>ホスト名がありません</source>
+        <translation>No host name</translation>
+    </message>
+</context>
+<context>
+    <name>FeedCache</name>
+    <message>
+        <source>フォルダ %1 は他のユーザーのリンクです</source>
+        <translation>The folder %1 is another user&apos;s link</translation>
+    </message>
+    <message>
+        <source>フォルダ %1: %2</source>
+        <translation>Folder %1: %2</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 は他のユーザーのものです</source>
+        <translation>The folder %1 belongs to another user</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 は他のユーザーも書き込めます</source>
+        <translation>Other users can write to the folder %1</translation>
+    </message>
+    <message>
+        <source>キャッシュのフォルダがありません</source>
+        <translation>No cache folder</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 を作成できません: %2</source>
+        <translation>Cannot create the folder %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>FeedFetch</name>
+    <message>
+        <source>%1 MiB を超えています</source>
+        <translation>Larger than %1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 バイトを超えています</source>
+        <translation>Larger than %1 bytes</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1間応答がありません</source>
+        <translation>No response for %1</translation>
+    </message>
+    <message>
+        <source>%1で終わりませんでした</source>
+        <translation>Not finished within %1</translation>
+    </message>
+    <message>
+        <source>HTTP %1 (転送先がありません)</source>
+        <translation>HTTP %1 (no redirect target)</translation>
+    </message>
+    <message>
+        <source>304 変更なし</source>
+        <translation>304 Not modified</translation>
+    </message>
+    <message>
+        <source>転送が %1 回を超えました</source>
+        <translation>More than %1 redirects</translation>
+    </message>
+    <message>
+        <source>%1: への転送は拒否しました</source>
+        <translation>Refused a redirect to %1:</translation>
+    </message>
+    <message>
+        <source>https から http への転送は拒否しました</source>
+        <translation>Refused a redirect from https to http</translation>
+    </message>
+    <message>
+        <source>接続を拒否されました</source>
+        <translation>Connection refused</translation>
+    </message>
+    <message>
+        <source>接続が途中で切れました</source>
+        <translation>Connection closed early</translation>
+    </message>
+    <message>
+        <source>TLS の接続に失敗しました: %1</source>
+        <translation>TLS connection failed: %1</translation>
+    </message>
+    <message>
+        <source>証明書を検証できません: %1</source>
+        <translation>Cannot verify the certificate: %1</translation>
+    </message>
+    <message>
+        <source>プロキシ: %1</source>
+        <translation>Proxy: %1</translation>
+    </message>
+    <message>
+        <source>通常のファイルではありません</source>
+        <translation>Not a regular file</translation>
+    </message>
+    <message>
+        <source>ファイルを読みました</source>
+        <translation>File read</translation>
+    </message>
+    <message>
+        <source>ホスト %1 が見つかりません</source>
+        <translation>The host %1 was not found</translation>
+    </message>
+</context>
+<context>
+    <name>FeedReader</name>
+    <message>
+        <source>フィードが空です</source>
+        <translation>The feed is empty</translation>
+    </message>
+    <message>
+        <source>フィードではありません</source>
+        <translation>Not a feed</translation>
+    </message>
+    <message>
+        <source>フィードではありません (HTML)</source>
+        <translation>Not a feed (HTML)</translation>
+    </message>
+    <message>
+        <source>XMLが壊れています (行 %1)</source>
+        <translation>Broken XML (line %1)</translation>
+    </message>
+    <message>
+        <source>エンティティ宣言があるため読みません</source>
+        <translation>Not read: it declares entities</translation>
+    </message>
+    <message>
+        <source>記事がありません</source>
+        <translation>No items</translation>
+    </message>
+</context>
+<context>
+    <name>FeedService</name>
+    <message>
+        <source>前回の取得分</source>
+        <translation>From the last fetch</translation>
+    </message>
+    <message>
+        <source>フィード %1: 回復しました (%2)</source>
+        <translation>Feed %1: recovered (%2)</translation>
+    </message>
+    <message>
+        <source>フィード %1: %2</source>
+        <translation>Feed %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>FeedWorker</name>
+    <message>
+        <source>%1 (キャッシュに書けません: %2)</source>
+        <translation>%1 (cannot write the cache: %2)</translation>
+    </message>
+</context>
+<context>
+    <name>FileWrite</name>
+    <message>
+        <source>%1 は他のユーザーのリンクなので、たどりません</source>
+        <translation>%1 is another user&apos;s link, so it is not followed</translation>
+    </message>
+    <message>
+        <source>リンク %1 を読めません</source>
+        <translation>Cannot read the link %1</translation>
+    </message>
+    <message>
+        <source>%1 をたどれません</source>
+        <translation>Cannot follow %1</translation>
+    </message>
+    <message>
+        <source>%1 はフォルダです</source>
+        <translation>%1 is a folder</translation>
+    </message>
+    <message>
+        <source>%1 は通常のファイルではありません</source>
+        <translation>%1 is not a regular file</translation>
+    </message>
+    <message>
+        <source>リンク %1 を置き換えられません</source>
+        <translation>Cannot replace the link %1</translation>
+    </message>
+    <message>
+        <source>%1 を作成できません</source>
+        <translation>Cannot create %1</translation>
+    </message>
+    <message>
+        <source>%1 を書き込み用に開けません</source>
+        <translation>Cannot open %1 for writing</translation>
+    </message>
+    <message>
+        <source>%1 を調べられません</source>
+        <translation>Cannot examine %1</translation>
+    </message>
+    <message>
+        <source>%1 をロックできません</source>
+        <translation>Cannot lock %1</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 をディスクに書き出せません</source>
+        <translation>Cannot flush the folder %1 to disk</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 に一時ファイルを作成できません</source>
+        <translation>Cannot create a temporary file in the folder %1</translation>
+    </message>
+    <message>
+        <source>%1 の許可属性を設定できません</source>
+        <translation>Cannot set the permissions of %1</translation>
+    </message>
+    <message>
+        <source>%1 に書き込めません</source>
+        <translation>Cannot write to %1</translation>
+    </message>
+    <message>
+        <source>%1 をディスクに書き出せません</source>
+        <translation>Cannot flush %1 to disk</translation>
+    </message>
+    <message>
+        <source>%1 を閉じられません</source>
+        <translation>Cannot close %1</translation>
+    </message>
+    <message>
+        <source>%1 を新しい内容で置き換えられません</source>
+        <translation>Cannot replace %1 with the new content</translation>
+    </message>
+    <message>
+        <source>%1 を読み込めません</source>
+        <translation>Cannot read %1</translation>
+    </message>
+    <message>
+        <source>%1 を新しい長さに切り詰められません</source>
+        <translation>Cannot truncate %1 to its new length</translation>
+    </message>
+    <message>
+        <source>ファイル %1 を保存できません: %2</source>
+        <translation>Cannot save the file %1: %2.</translation>
+    </message>
+    <message>
+        <source>%1 が読める大きさを超えます</source>
+        <translation>%1 would grow beyond the size that can be read</translation>
+    </message>
+</context>
+<context>
+    <name>MessageFile</name>
+    <message>
+        <source>%1 は通常のファイルではないため、メッセージファイルとして読み込めません</source>
+        <translation>%1 is not a regular file, so it cannot be read as a message file.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 は %2 バイトあり、読み込める大きさ (%3 バイト) を超えているため保存できません</source>
+        <translation>The file %1 has %2 bytes, more than can be read (%3 bytes), so it cannot be saved.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 は %2 バイトあり、読み込める大きさ (%3 バイト) を超えているため読み込めません</source>
+        <translation>The file %1 has %2 bytes, more than can be read (%3 bytes), so it cannot be read.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 の %2 行目は %3 バイトあり、1 行に読み込める長さ (%4 バイト) を超えているため保存できません</source>
+        <translation>Line %2 of the file %1 has %3 bytes, more than a line can hold (%4 bytes), so the file cannot be saved.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 の %2 行目は %3 バイトあり、1 行に読み込める長さ (%4 バイト) を超えているため読み込めません</source>
+        <translation>Line %2 of the file %1 has %3 bytes, more than a line can hold (%4 bytes), so the file cannot be read.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 を開けません: %2</source>
+        <translation>Cannot open the file %1: %2.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 を読み込めません: %2</source>
+        <translation>Cannot read the file %1: %2.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 は読み込める大きさ (%2 バイト) を超えているため読み込めません</source>
+        <translation>The file %1 is larger than can be read (%2 bytes), so it cannot be read.</translation>
+    </message>
+</context>
+<context>
+    <name>MessageFileFollow</name>
+    <message>
+        <source>ﾌｧｲﾙ %1 には UTF-8 として正しくないﾊﾞｲﾄが %2 個あります。そのﾊﾞｲﾄは変えずに保存します</source>
+        <translation>The file %1 has %2 bytes that are not valid UTF-8. They are saved unchanged.</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ %1 は UTF-8 として正しく読めました</source>
+        <translation>The file %1 now reads as valid UTF-8.</translation>
+    </message>
+    <message>
+        <source>ﾒｯｾｰｼﾞﾌｧｲﾙ %1 がなくなりました。表示中のﾒｯｾｰｼﾞはそのまま残し、ﾌｧｲﾙが戻ったら読み直します</source>
+        <translation>The message file %1 is gone. The messages shown stay, and the file is read again when it is back.</translation>
+    </message>
+    <message>
+        <source>%1。表示中のﾒｯｾｰｼﾞはそのまま残し、読めるようになったら読み直します</source>
+        <translation>%1 The messages shown stay, and the file is read again once it can be read.</translation>
+    </message>
+    <message>
+        <source>ﾒｯｾｰｼﾞﾌｧｲﾙ %1 が戻りました。読み直しています</source>
+        <translation>The message file %1 is back. Reading it again.</translation>
+    </message>
+</context>
+<context>
+    <name>Profile</name>
+    <message>
+        <source>この名前や値は読み返せません</source>
+        <translation>This name or value would not read back the same</translation>
+    </message>
+</context>
+<context>
+    <name>TIniFile</name>
+    <message>
+        <source>フォルダ %1 は他のユーザーのリンクです</source>
+        <translation>The folder %1 is another user&apos;s link</translation>
+    </message>
+    <message>
+        <source>フォルダ %1: %2</source>
+        <translation>Folder %1: %2</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 は他のユーザーのものです</source>
+        <translation>The folder %1 belongs to another user</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 は他のユーザーも書き込めます</source>
+        <translation>Other users can write to the folder %1</translation>
+    </message>
+    <message>
+        <source>%1 に書き込めません: %2</source>
+        <translation>Cannot write to %1: %2.</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 を作成できません: %2</source>
+        <translation>Cannot create the folder %1: %2</translation>
+    </message>
+</context>
 </TS>

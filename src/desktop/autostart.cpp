@@ -6,6 +6,7 @@
 #include "platform/modulepath.h"
 #include "types/errors.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +34,9 @@ void makeFolder(const QString& path)
         return;
     if (info.exists() || info.isSymLink())
         throw EFileError(
-            QStringLiteral("フォルダ %1 を作成できません: 同じ名前のファイルがあります").arg(path));
+            QCoreApplication::translate(
+                "Autostart", "フォルダ %1 を作成できません: 同じ名前のファイルがあります")
+                .arg(path));
     const QString parent = info.path();
     if (parent != path)
         makeFolder(parent);
@@ -41,7 +44,8 @@ void makeFolder(const QString& path)
         const int error = errno;
         if (error != EEXIST || !QFileInfo(path).isDir())
             throw EFileError(
-                QStringLiteral("フォルダ %1 を作成できません: %2").arg(path, systemReason(error)));
+                QCoreApplication::translate("Autostart", "フォルダ %1 を作成できません: %2")
+                    .arg(path, systemReason(error)));
     }
 }
 
@@ -270,9 +274,11 @@ void SetLoginRunFor(const QString& entryPath, const QString& executable, bool on
     if (on) {
         // The entry would name another file, or none: the session could not start this one.
         if (HoldsRawBytes(executable))
-            throw EFileError(QStringLiteral("%1 を作成できません: 実行ファイルのパス %2 は UTF-8 "
+            throw EFileError(
+                QCoreApplication::translate("Autostart",
+                                            "%1 を作成できません: 実行ファイルのパス %2 は UTF-8 "
                                             "でないため、UTF-8 のデスクトップ項目には書けません")
-                                 .arg(entryPath, PrintableFileName(executable)));
+                    .arg(entryPath, PrintableFileName(executable)));
         makeFolder(QFileInfo(entryPath).path());
         // A link in the entry's place is replaced, never followed: whatever it names is not
         // the entry.
@@ -285,7 +291,8 @@ void SetLoginRunFor(const QString& entryPath, const QString& executable, bool on
     if (::unlink(EncodeFileName(entryPath).constData()) != 0) {
         const int error = errno;
         if (error != ENOENT)
-            throw EFileError(QStringLiteral("ファイル %1 を削除できません: %2")
-                                 .arg(entryPath, systemReason(error)));
+            throw EFileError(
+                QCoreApplication::translate("Autostart", "ファイル %1 を削除できません: %2")
+                    .arg(entryPath, systemReason(error)));
     }
 }

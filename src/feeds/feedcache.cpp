@@ -4,6 +4,7 @@
 #include "platform/filewrite.h"
 #include "types/errors.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QList>
 
@@ -27,14 +28,17 @@ QString foreignFolder(const QByteArray& folder)
     const QString shown = PrintableFileName(DecodeFileName(folder));
     struct stat st;
     if (::lstat(folder.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != geteuid())
-        return QString::fromUtf8("フォルダ %1 は他のユーザーのリンクです").arg(shown);
+        return QCoreApplication::translate("FeedCache", "フォルダ %1 は他のユーザーのリンクです")
+            .arg(shown);
     if (::stat(folder.constData(), &st) != 0)
-        return QString::fromUtf8("フォルダ %1: %2")
+        return QCoreApplication::translate("FeedCache", "フォルダ %1: %2")
             .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
     if (st.st_uid != geteuid())
-        return QString::fromUtf8("フォルダ %1 は他のユーザーのものです").arg(shown);
+        return QCoreApplication::translate("FeedCache", "フォルダ %1 は他のユーザーのものです")
+            .arg(shown);
     if (st.st_mode & S_IWOTH)
-        return QString::fromUtf8("フォルダ %1 は他のユーザーも書き込めます").arg(shown);
+        return QCoreApplication::translate("FeedCache", "フォルダ %1 は他のユーザーも書き込めます")
+            .arg(shown);
     return QString();
 }
 
@@ -115,10 +119,10 @@ bool ReadFeedCopy(const QString& folder, const QString& address, qint64 maxBytes
 QString WriteFeedCopy(const QString& folder, const QString& address, const FeedCopy& copy)
 {
     if (folder.isEmpty())
-        return QString::fromUtf8("キャッシュのフォルダがありません");
+        return QCoreApplication::translate("FeedCache", "キャッシュのフォルダがありません");
     const QByteArray native = EncodeFileName(folder);
     if (!FileWrite::makeOwnFolders(native))
-        return QString::fromUtf8("フォルダ %1 を作成できません: %2")
+        return QCoreApplication::translate("FeedCache", "フォルダ %1 を作成できません: %2")
             .arg(PrintableFileName(folder), QString::fromLocal8Bit(std::strerror(errno)));
     QString foreign = foreignCacheFolders(native);
     if (!foreign.isEmpty())

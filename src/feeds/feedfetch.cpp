@@ -3,6 +3,7 @@
 #include "platform/filename.h"
 #include "platform/filewrite.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -58,14 +59,14 @@ QString overLimit(qint64 bytes)
 {
     constexpr qint64 MiB = qint64(1) << 20;
     if (bytes >= MiB && bytes % MiB == 0)
-        return QString::fromUtf8("%1 MiB を超えています").arg(bytes / MiB);
-    return QString::fromUtf8("%1 バイトを超えています").arg(bytes);
+        return QCoreApplication::translate("FeedFetch", "%1 MiB を超えています").arg(bytes / MiB);
+    return QCoreApplication::translate("FeedFetch", "%1 バイトを超えています").arg(bytes);
 }
 
 QString secondsText(int ms)
 {
-    return QString::fromUtf8("%1 秒").arg(ms % 1000 == 0 ? QString::number(ms / 1000)
-                                                         : QString::number(ms / 1000.0, 'f', 1));
+    return QCoreApplication::translate("FeedFetch", "%1 秒")
+        .arg(ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(ms / 1000.0, 'f', 1));
 }
 
 // The charset parameter of a Content-Type, as a plain name or nothing.
@@ -118,12 +119,10 @@ FeedFetch::FeedFetch(QNetworkAccessManager* manager, const QUrl& address, const 
     m_known.bytes.clear();
     m_stall.setSingleShot(true);
     m_whole.setSingleShot(true);
-    connect(&m_stall, &QTimer::timeout, this, [this] {
-        fail(QString::fromUtf8("%1間応答がありません").arg(secondsText(m_limits.stallMs)));
-    });
-    connect(&m_whole, &QTimer::timeout, this, [this] {
-        fail(QString::fromUtf8("%1で終わりませんでした").arg(secondsText(m_limits.transferMs)));
-    });
+    connect(&m_stall, &QTimer::timeout, this,
+            [this] { fail(tr("%1間応答がありません").arg(secondsText(m_limits.stallMs))); });
+    connect(&m_whole, &QTimer::timeout, this,
+            [this] { fail(tr("%1で終わりませんでした").arg(secondsText(m_limits.transferMs))); });
 }
 
 FeedFetch::~FeedFetch()
@@ -252,7 +251,7 @@ void FeedFetch::replyFinished()
     if (status >= 300 && status < 400 && status != 304) {
         const QUrl target = QUrl::fromEncoded(m_reply->rawHeader("Location"));
         if (target.isEmpty() || !target.isValid())
-            fail(QString::fromUtf8("HTTP %1 (転送先がありません)").arg(status));
+            fail(tr("HTTP %1 (転送先がありません)").arg(status));
         else
             followRedirect(m_current.resolved(target));
         return;
@@ -260,7 +259,7 @@ void FeedFetch::replyFinished()
     if (status == 304) {
         FetchResult result;
         result.kind = FetchResult::NotModified;
-        result.state = QString::fromUtf8("304 変更なし");
+        result.state = tr("304 変更なし");
         end(result);
         return;
     }
@@ -290,11 +289,11 @@ bool FeedFetch::followRedirect(const QUrl& target)
 {
     const QString scheme = target.scheme();
     if (++m_redirects > m_limits.maxRedirects)
-        fail(QString::fromUtf8("転送が %1 回を超えました").arg(m_limits.maxRedirects));
+        fail(tr("転送が %1 回を超えました").arg(m_limits.maxRedirects));
     else if (!isWebScheme(scheme))
-        fail(QString::fromUtf8("%1: への転送は拒否しました").arg(scheme.left(20)));
+        fail(tr("%1: への転送は拒否しました").arg(scheme.left(20)));
     else if (m_current.scheme() == QLatin1String("https") && scheme == QLatin1String("http"))
-        fail(QString::fromUtf8("https から http への転送は拒否しました"));
+        fail(tr("https から http への転送は拒否しました"));
     else {
         dropReply();
         request(target);
@@ -309,16 +308,15 @@ QString FeedFetch::networkFault() const
     case QNetworkReply::HostNotFoundError:
         return hostNotFound();
     case QNetworkReply::ConnectionRefusedError:
-        return QString::fromUtf8("接続を拒否されました");
+        return tr("接続を拒否されました");
     case QNetworkReply::RemoteHostClosedError:
-        return QString::fromUtf8("接続が途中で切れました");
+        return tr("接続が途中で切れました");
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError: // the transfer timeout: we abort only by fail
-        return QString::fromUtf8("%1間応答がありません").arg(secondsText(m_limits.stallMs));
+        return tr("%1間応答がありません").arg(secondsText(m_limits.stallMs));
     case QNetworkReply::SslHandshakeFailedError:
-        return m_sslFault.isEmpty()
-            ? QString::fromUtf8("TLS の接続に失敗しました: %1").arg(m_reply->errorString())
-            : QString::fromUtf8("証明書を検証できません: %1").arg(m_sslFault);
+        return m_sslFault.isEmpty() ? tr("TLS の接続に失敗しました: %1").arg(m_reply->errorString())
+                                    : tr("証明書を検証できません: %1").arg(m_sslFault);
     case QNetworkReply::UnknownContentError:
         // Qt's own check against compression bombs, which fires only beyond 10 MiB inflated
         // (past our limit) and gives no reason, unlike a body that does not inflate.
@@ -331,7 +329,7 @@ QString FeedFetch::networkFault() const
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
     case QNetworkReply::ProxyAuthenticationRequiredError:
-        return QString::fromUtf8("プロキシ: %1").arg(m_reply->errorString());
+        return tr("プロキシ: %1").arg(m_reply->errorString());
     default:
         return m_reply->errorString();
     }
@@ -342,7 +340,7 @@ void FeedFetch::readFile()
     const QByteArray path = EncodeFileName(m_address.toLocalFile());
     const int fd = FileWrite::openRegularForReading(path);
     if (fd < 0) {
-        fail(errno == EINVAL ? QString::fromUtf8("通常のファイルではありません")
+        fail(errno == EINVAL ? tr("通常のファイルではありません")
                              : QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
@@ -358,7 +356,7 @@ void FeedFetch::readFile()
         return;
     }
     result.kind = FetchResult::Fetched;
-    result.state = QString::fromUtf8("ファイルを読みました");
+    result.state = tr("ファイルを読みました");
     end(result);
 }
 
@@ -393,5 +391,5 @@ void FeedFetch::dropReply()
 
 QString FeedFetch::hostNotFound() const
 {
-    return QString::fromUtf8("ホスト %1 が見つかりません").arg(m_current.host().left(80));
+    return tr("ホスト %1 が見つかりません").arg(m_current.host().left(80));
 }

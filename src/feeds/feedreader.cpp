@@ -4,6 +4,7 @@
 #include "feeds/feedmarkup.h"
 #include "feeds/feedtext.h"
 
+#include <QCoreApplication>
 #include <QXmlStreamReader>
 #include <algorithm>
 
@@ -22,32 +23,32 @@ constexpr int EntityExpansionLimit = 64;
 
 QString emptyFeedText()
 {
-    return QStringLiteral("フィードが空です");
+    return QCoreApplication::translate("FeedReader", "フィードが空です");
 }
 
 QString notFeedText()
 {
-    return QStringLiteral("フィードではありません");
+    return QCoreApplication::translate("FeedReader", "フィードではありません");
 }
 
 QString htmlPageText()
 {
-    return QStringLiteral("フィードではありません (HTML)");
+    return QCoreApplication::translate("FeedReader", "フィードではありません (HTML)");
 }
 
 QString brokenXmlText(qint64 line)
 {
-    return QStringLiteral("XMLが壊れています (行 %1)").arg(line);
+    return QCoreApplication::translate("FeedReader", "XMLが壊れています (行 %1)").arg(line);
 }
 
 QString entityText()
 {
-    return QStringLiteral("エンティティ宣言があるため読みません");
+    return QCoreApplication::translate("FeedReader", "エンティティ宣言があるため読みません");
 }
 
 QString noItemText()
 {
-    return QStringLiteral("記事がありません");
+    return QCoreApplication::translate("FeedReader", "記事がありません");
 }
 
 // HTML's named references, which feeds use as if XML had them ("&nbsp;"): one character each,

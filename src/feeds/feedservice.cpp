@@ -168,7 +168,7 @@ std::unique_ptr<FeedService::Feed> FeedService::newFeed(const QString& address)
             f->content = std::move(read.content);
             copy.bytes.clear();
             f->known = std::move(copy);
-            f->status.state = QString::fromUtf8("前回の取得分");
+            f->status.state = tr("前回の取得分");
         }
     }
     // Fetched in the background as soon as the event loop runs.
@@ -221,8 +221,8 @@ void FeedService::arrived(const FetchOutcome& outcome)
 void FeedService::succeeded(Feed& feed)
 {
     if (feed.failures > 0)
-        Q_EMIT notice(QString::fromUtf8("フィード %1: 回復しました (%2)")
-                          .arg(feed.status.address, feed.status.state));
+        Q_EMIT notice(
+            tr("フィード %1: 回復しました (%2)").arg(feed.status.address, feed.status.state));
     feed.failures = 0;
     feed.status.failing = false;
     schedule(feed, 1);
@@ -231,8 +231,7 @@ void FeedService::succeeded(Feed& feed)
 void FeedService::failed(Feed& feed, qint64 retryAfterMs)
 {
     if (++feed.failures == 1)
-        Q_EMIT notice(
-            QString::fromUtf8("フィード %1: %2").arg(feed.status.address, feed.status.state));
+        Q_EMIT notice(tr("フィード %1: %2").arg(feed.status.address, feed.status.state));
     feed.status.failing = true;
     if (retryAfterMs >= 0) {
         // Not before the server asked, nor later than the longest back-off.

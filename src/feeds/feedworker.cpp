@@ -63,7 +63,7 @@ FetchOutcome FeedWorker::Outcome(const FetchJob& job, const FetchResult& result)
     outcome.content = std::move(read.content);
     const QString unkept = WriteFeedCopy(job.cacheFolder, job.address, result.copy);
     if (!unkept.isEmpty())
-        outcome.state += QString::fromUtf8(" (キャッシュに書けません: %1)").arg(unkept);
+        outcome.state = tr("%1 (キャッシュに書けません: %2)").arg(outcome.state, unkept);
     outcome.known = result.copy;
     outcome.known.bytes.clear();
     return outcome;

@@ -3,6 +3,7 @@
 #include "settings/inisettings.h"
 #include "text/cp932.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <utility>
@@ -30,8 +31,9 @@ MessageEncodingChoice storedChoice()
 
 QString brokenBytesText(const QString& path, qsizetype count)
 {
-    return QStringLiteral("ﾌｧｲﾙ %1 には UTF-8 として正しくないﾊﾞｲﾄが %2 個あります。"
-                          "そのﾊﾞｲﾄは変えずに保存します")
+    return QCoreApplication::translate("MessageFileFollow",
+                                       "ﾌｧｲﾙ %1 には UTF-8 として正しくないﾊﾞｲﾄが %2 個あります。"
+                                       "そのﾊﾞｲﾄは変えずに保存します")
         .arg(path)
         .arg(count);
 }
@@ -205,7 +207,7 @@ void MessageFileFollow::noticeBrokenBytes()
     if (m_brokenBytes == 0) {
         setNotice(FollowNotice::None,
                   m_notice == FollowNotice::BrokenBytes
-                      ? QStringLiteral("ﾌｧｲﾙ %1 は UTF-8 として正しく読めました").arg(m_path)
+                      ? tr("ﾌｧｲﾙ %1 は UTF-8 として正しく読めました").arg(m_path)
                       : QString());
         return;
     }
@@ -215,23 +217,22 @@ void MessageFileFollow::noticeBrokenBytes()
 void MessageFileFollow::fileMissing()
 {
     setNotice(FollowNotice::Missing,
-              QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 がなくなりました。表示中のﾒｯｾｰｼﾞはそのまま"
-                             "残し、ﾌｧｲﾙが戻ったら読み直します")
+              tr("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 がなくなりました。表示中のﾒｯｾｰｼﾞはそのまま"
+                 "残し、ﾌｧｲﾙが戻ったら読み直します")
                   .arg(m_path));
 }
 
 void MessageFileFollow::fileUnreadable(const QString& message)
 {
+    // The reader's own sentence, then what following does about it: one sentence to translate.
     setNotice(
         FollowNotice::Unreadable,
-        message
-            + QStringLiteral("。表示中のﾒｯｾｰｼﾞはそのまま残し、読めるようになったら読み直します"));
+        tr("%1。表示中のﾒｯｾｰｼﾞはそのまま残し、読めるようになったら読み直します").arg(message));
 }
 
 void MessageFileFollow::fileBack()
 {
-    setNotice(FollowNotice::None,
-              QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 が戻りました。読み直しています").arg(m_path));
+    setNotice(FollowNotice::None, tr("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 が戻りました。読み直しています").arg(m_path));
     noticeBrokenBytes();
 }
 

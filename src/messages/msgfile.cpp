@@ -4,6 +4,7 @@
 #include "text/cp932.h"
 #include "types/errors.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -174,23 +175,24 @@ QString systemReason(int error)
 
 [[noreturn]] void refuseSpecialFile(const QString& path)
 {
-    throw EFileError(
-        QStringLiteral("%1 は通常のファイルではないため、メッセージファイルとして読み込めません")
-            .arg(path));
+    throw EFileError(QCoreApplication::translate(
+                         "MessageFile",
+                         "%1 は通常のファイルではないため、メッセージファイルとして読み込めません")
+                         .arg(path));
 }
 
-// The end of the limits' messages: what a load says, or what a save says.
-QString refusal(bool saving)
-{
-    return saving ? QStringLiteral("保存できません") : QStringLiteral("読み込めません");
-}
-
+// The limits' messages end as a load says, or as a save says: one sentence each.
 [[noreturn]] void refuseLargeFile(const QString& path, qint64 size, bool saving = false)
 {
-    throw EFileError(
-        QStringLiteral("ファイル %1 は %2 バイトあり、読み込める大きさ (%3 バイト) "
-                       "を超えているため%4")
-            .arg(path, bytesText(size), bytesText(MaxMessageFileBytes), refusal(saving)));
+    const char* const text = saving
+        ? QT_TRANSLATE_NOOP("MessageFile",
+                            "ファイル %1 は %2 バイトあり、読み込める大きさ "
+                            "(%3 バイト) を超えているため保存できません")
+        : QT_TRANSLATE_NOOP("MessageFile",
+                            "ファイル %1 は %2 バイトあり、読み込める大きさ "
+                            "(%3 バイト) を超えているため読み込めません");
+    throw EFileError(QCoreApplication::translate("MessageFile", text)
+                         .arg(path, bytesText(size), bytesText(MaxMessageFileBytes)));
 }
 
 // The first line longer than the limit, as its number from 1 and its length; 0 when none is.
@@ -215,11 +217,18 @@ std::pair<qsizetype, qsizetype> firstOverlongLine(const QByteArray& bytes)
 void refuseOverlongLine(const QString& path, const QByteArray& bytes, bool saving = false)
 {
     const auto [line, length] = firstOverlongLine(bytes);
-    if (line != 0)
-        throw EFileError(QStringLiteral("ファイル %1 の %2 行目は %3 バイトあり、1 行に読み込める"
-                                        "長さ (%4 バイト) を超えているため%5")
-                             .arg(path, bytesText(line), bytesText(length),
-                                  bytesText(MaxMessageFileLineBytes), refusal(saving)));
+    if (line == 0)
+        return;
+    const char* const text = saving
+        ? QT_TRANSLATE_NOOP("MessageFile",
+                            "ファイル %1 の %2 行目は %3 バイトあり、1 行に読み込める"
+                            "長さ (%4 バイト) を超えているため保存できません")
+        : QT_TRANSLATE_NOOP("MessageFile",
+                            "ファイル %1 の %2 行目は %3 バイトあり、1 行に読み込める"
+                            "長さ (%4 バイト) を超えているため読み込めません");
+    throw EFileError(
+        QCoreApplication::translate("MessageFile", text)
+            .arg(path, bytesText(line), bytesText(length), bytesText(MaxMessageFileLineBytes)));
 }
 
 } // namespace
@@ -253,8 +262,8 @@ QByteArray readMessageFileBytes(const QString& path)
     // A FIFO or a device is refused before it is opened: opening one may wait, or act.
     struct stat info { };
     if (::stat(name.constData(), &info) != 0)
-        throw EFileError(
-            QStringLiteral("ファイル %1 を開けません: %2").arg(path, systemReason(errno)));
+        throw EFileError(QCoreApplication::translate("MessageFile", "ファイル %1 を開けません: %2")
+                             .arg(path, systemReason(errno)));
     if (!S_ISREG(info.st_mode))
         refuseSpecialFile(path);
     if (info.st_size > MaxMessageFileBytes)
@@ -263,12 +272,12 @@ QByteArray readMessageFileBytes(const QString& path)
     // The path may name another file by now; what is read is what was opened.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        throw EFileError(
-            QStringLiteral("ファイル %1 を開けません: %2").arg(path, systemReason(errno)));
+        throw EFileError(QCoreApplication::translate("MessageFile", "ファイル %1 を開けません: %2")
+                             .arg(path, systemReason(errno)));
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     if (::fstat(fd, &info) != 0)
-        throw EFileError(
-            QStringLiteral("ファイル %1 を開けません: %2").arg(path, systemReason(errno)));
+        throw EFileError(QCoreApplication::translate("MessageFile", "ファイル %1 を開けません: %2")
+                             .arg(path, systemReason(errno)));
     if (!S_ISREG(info.st_mode))
         refuseSpecialFile(path);
     if (info.st_size > MaxMessageFileBytes)
@@ -290,17 +299,19 @@ QByteArray readMessageFileBytes(const QString& path)
             if (errno == EINTR)
                 continue;
             throw EFileError(
-                QStringLiteral("ファイル %1 を読み込めません: %2").arg(path, systemReason(errno)));
+                QCoreApplication::translate("MessageFile", "ファイル %1 を読み込めません: %2")
+                    .arg(path, systemReason(errno)));
         }
         if (got == 0)
             break;
         size += got;
     }
     if (size > MaxMessageFileBytes)
-        throw EFileError(
-            QStringLiteral("ファイル %1 は読み込める大きさ (%2 バイト) を超えているため"
-                           "読み込めません")
-                .arg(path, bytesText(MaxMessageFileBytes)));
+        throw EFileError(QCoreApplication::translate(
+                             "MessageFile",
+                             "ファイル %1 は読み込める大きさ (%2 バイト) を超えているため"
+                             "読み込めません")
+                             .arg(path, bytesText(MaxMessageFileBytes)));
     bytes.truncate(size);
 
     refuseOverlongLine(path, bytes);

@@ -4,6 +4,7 @@
 
 #include "types/errors.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -23,9 +24,10 @@ namespace {
 
 constexpr int MaxOpenAttempts = 1000;
 
+// step: a format marked with QT_TRANSLATE_NOOP("FileWrite", ...), translated by describe().
 Failure failed(const char* step, const QByteArray& file, int error = errno)
 {
-    return Failure {QString::fromUtf8(step), file, error};
+    return Failure {step, file, error};
 }
 
 bool folderRefuses(int error)
@@ -111,17 +113,19 @@ bool resolveLinks(const QByteArray& path, QByteArray& resolved, Failure& failure
             return true;
         }
         if (!mayFollow(current, st)) {
-            failure = failed("%1 は他のユーザーのリンクなので、たどりません", current, EACCES);
+            failure = failed(
+                QT_TRANSLATE_NOOP("FileWrite", "%1 は他のユーザーのリンクなので、たどりません"),
+                current, EACCES);
             return false;
         }
         const QByteArray target = readLinkTarget(current, qsizetype(st.st_size));
         if (target.isEmpty()) {
-            failure = failed("リンク %1 を読めません", current);
+            failure = failed(QT_TRANSLATE_NOOP("FileWrite", "リンク %1 を読めません"), current);
             return false;
         }
         current = target;
     }
-    failure = failed("%1 をたどれません", path, ELOOP);
+    failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 をたどれません"), path, ELOOP);
     return false;
 }
 
@@ -192,8 +196,8 @@ int createTemporary(const QByteArray& target, const struct stat& st, QByteArray&
 Failure notRegular(const QByteArray& path, const struct stat& st)
 {
     if (S_ISDIR(st.st_mode))
-        return failed("%1 はフォルダです", path, 0);
-    return failed("%1 は通常のファイルではありません", path, 0);
+        return failed(QT_TRANSLATE_NOOP("FileWrite", "%1 はフォルダです"), path, 0);
+    return failed(QT_TRANSLATE_NOOP("FileWrite", "%1 は通常のファイルではありません"), path, 0);
 }
 
 } // namespace
@@ -224,7 +228,8 @@ bool makeOwnFolders(const QByteArray& folder)
 
 QString Failure::describe() const
 {
-    QString text = step.arg(PrintableFileName(DecodeFileName(file)));
+    QString text = QCoreApplication::translate("FileWrite", step)
+                       .arg(PrintableFileName(DecodeFileName(file)));
     if (error != 0)
         text += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
     return text;
@@ -310,7 +315,8 @@ int openForWriting(const QByteArray& path, bool replaceLink, bool& created, bool
         // A link: replaced by a file of our own where that is asked, else looked at again.
         again = !replaceLink || ::unlink(path.constData()) == 0 || errno == ENOENT;
         if (!again)
-            failure = failed("リンク %1 を置き換えられません", path);
+            failure
+                = failed(QT_TRANSLATE_NOOP("FileWrite", "リンク %1 を置き換えられません"), path);
         return -1;
     }
     const bool creating = fd < 0 && errno == ENOENT;
@@ -323,7 +329,9 @@ int openForWriting(const QByteArray& path, bool replaceLink, bool& created, bool
         created = fd >= 0;
     }
     if (fd < 0)
-        failure = failed(creating ? "%1 を作成できません" : "%1 を書き込み用に開けません", path);
+        failure = failed(creating ? QT_TRANSLATE_NOOP("FileWrite", "%1 を作成できません")
+                                  : QT_TRANSLATE_NOOP("FileWrite", "%1 を書き込み用に開けません"),
+                         path);
     return fd;
 }
 
@@ -332,14 +340,16 @@ int openForWriting(const QByteArray& path, bool replaceLink, bool& created, bool
 bool lockRegularFile(int fd, const QByteArray& path, struct stat& st, Failure& failure)
 {
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        failure = S_ISREG(st.st_mode) ? failed("%1 を調べられません", path) : notRegular(path, st);
+        failure = S_ISREG(st.st_mode)
+            ? failed(QT_TRANSLATE_NOOP("FileWrite", "%1 を調べられません"), path)
+            : notRegular(path, st);
         ::close(fd);
         return false;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     while (flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            failure = failed("%1 をロックできません", path);
+            failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 をロックできません"), path);
             ::close(fd);
             return false;
         }
@@ -358,7 +368,8 @@ bool syncFolder(const QByteArray& folder, Failure& failure)
     const int error = errno;
     ::close(fd);
     if (!synced)
-        failure = failed("フォルダ %1 をディスクに書き出せません", folder, error);
+        failure = failed(QT_TRANSLATE_NOOP("FileWrite", "フォルダ %1 をディスクに書き出せません"),
+                         folder, error);
     return synced;
 }
 
@@ -396,7 +407,7 @@ bool LockedFile::open(const QByteArray& path, Failure& failure, Links links)
         }
         ::close(fd);
     }
-    failure = failed("%1 をロックできません", m_path, EBUSY);
+    failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 をロックできません"), m_path, EBUSY);
     return false;
 }
 
@@ -435,7 +446,7 @@ bool LockedFile::replace(const QByteArray& content, const Padding& padding, Fail
     removeStaleTemporaries();
     struct stat old;
     if (fstat(m_fd, &old) != 0) {
-        failure = failed("%1 を調べられません", m_path);
+        failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 を調べられません"), m_path);
         return false;
     }
     // A new copy would part the file from its other names.
@@ -448,7 +459,9 @@ bool LockedFile::replace(const QByteArray& content, const Padding& padding, Fail
         // A name too long for the temporary's marks leaves the file itself to be written.
         if (folderRefuses(errno) || errno == ENAMETOOLONG)
             return writeInPlace(content, padding, failure);
-        failure = failed("フォルダ %1 に一時ファイルを作成できません", folderOf(m_path));
+        failure
+            = failed(QT_TRANSLATE_NOOP("FileWrite", "フォルダ %1 に一時ファイルを作成できません"),
+                     folderOf(m_path));
         return false;
     }
     const auto discard = [&](Failure why, int fd) {
@@ -463,19 +476,25 @@ bool LockedFile::replace(const QByteArray& content, const Padding& padding, Fail
         // Only a privileged writer may hand the file to another owner; that is no failure.
     }
     if (fchmod(temp, old.st_mode & 07777) != 0)
-        return discard(failed("%1 の許可属性を設定できません", tempPath), temp);
+        return discard(
+            failed(QT_TRANSLATE_NOOP("FileWrite", "%1 の許可属性を設定できません"), tempPath),
+            temp);
     if (!writeAllAt(temp, content.constData(), content.size(), 0))
-        return discard(failed("%1 に書き込めません", tempPath), temp);
+        return discard(failed(QT_TRANSLATE_NOOP("FileWrite", "%1 に書き込めません"), tempPath),
+                       temp);
     if (!syncFile(temp))
-        return discard(failed("%1 をディスクに書き出せません", tempPath), temp);
+        return discard(
+            failed(QT_TRANSLATE_NOOP("FileWrite", "%1 をディスクに書き出せません"), tempPath),
+            temp);
     if (::close(temp) != 0)
-        return discard(failed("%1 を閉じられません", tempPath), -1);
+        return discard(failed(QT_TRANSLATE_NOOP("FileWrite", "%1 を閉じられません"), tempPath), -1);
     if (::rename(tempPath.constData(), m_path.constData()) != 0) {
         const int error = errno;
         ::unlink(tempPath.constData());
         if (folderRefuses(error))
             return writeInPlace(content, padding, failure);
-        failure = failed("%1 を新しい内容で置き換えられません", m_path, error);
+        failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 を新しい内容で置き換えられません"),
+                         m_path, error);
         return false;
     }
     m_replaced = true;
@@ -595,14 +614,15 @@ bool writeJournal(const QByteArray& path, const struct stat& target, const Journ
     QByteArray tempPath;
     const int fd = createTemporary(path, target, tempPath);
     if (fd < 0) {
-        failure = failed("%1 を作成できません", path);
+        failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 を作成できません"), path);
         return false;
     }
     const QByteArray bytes = encodeJournal(journal);
     const bool written = writeAllAt(fd, bytes.constData(), bytes.size(), 0) && syncFile(fd);
     const int error = errno;
     if (::close(fd) != 0 || !written || ::rename(tempPath.constData(), path.constData()) != 0) {
-        failure = failed("%1 に書き込めません", path, written ? errno : error);
+        failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 に書き込めません"), path,
+                         written ? errno : error);
         ::unlink(tempPath.constData());
         return false;
     }
@@ -667,7 +687,7 @@ bool LockedFile::reserveSpace(const QByteArray& old, const QByteArray& content,
     if (fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, off_t(content.size())) == 0)
         return true;
     if (errno != EOPNOTSUPP && errno != ENOSYS) {
-        failure = failed("%1 に書き込めません", m_path);
+        failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 に書き込めません"), m_path);
         return false;
     }
     // Without fallocate the file grows by what will be written there anyway.
@@ -679,12 +699,12 @@ bool LockedFile::writeInPlace(const QByteArray& content, const Padding& padding,
 {
     struct stat st;
     if (fstat(m_fd, &st) != 0) {
-        failure = failed("%1 を調べられません", m_path);
+        failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 を調べられません"), m_path);
         return false;
     }
     QByteArray old;
     if (!readWhole(m_fd, qsizetype(st.st_size), old)) {
-        failure = failed("%1 を読み込めません", m_path);
+        failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 を読み込めません"), m_path);
         return false;
     }
 
@@ -721,7 +741,7 @@ bool LockedFile::writeInPlace(const QByteArray& content, const Padding& padding,
         truncateTo(m_fd, old.size());
         if (!journalPath.isEmpty())
             ::unlink(journalPath.constData());
-        failure = failed("%1 に書き込めません", m_path, error);
+        failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 に書き込めません"), m_path, error);
         return false;
     }
 
@@ -729,14 +749,15 @@ bool LockedFile::writeInPlace(const QByteArray& content, const Padding& padding,
     // between two of them: the journal covers that.
     if (!writeAllAt(m_fd, whole.constData() + from, whole.size() - from, off_t(from))
         || !syncFile(m_fd)) {
-        failure = failed("%1 に書き込めません", m_path);
+        failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 に書き込めません"), m_path);
         return false;
     }
 
     // 3. Only now drop what is left of the old length.
     if (whole.size() != content.size() || old.size() > content.size()) {
         if (!truncateTo(m_fd, content.size()) || !syncFile(m_fd)) {
-            failure = failed("%1 を新しい長さに切り詰められません", m_path);
+            failure = failed(QT_TRANSLATE_NOOP("FileWrite", "%1 を新しい長さに切り詰められません"),
+                             m_path);
             return false;
         }
     }
@@ -776,5 +797,6 @@ void WriteFileReplacing(const QString& path, const QByteArray& content, FileWrit
     FileWrite::LockedFile file;
     if (!file.open(EncodeFileName(path), failure, links) || !file.replace(content, {}, failure))
         throw EFileError(
-            QStringLiteral("ファイル %1 を保存できません: %2").arg(path, failure.describe()));
+            QCoreApplication::translate("FileWrite", "ファイル %1 を保存できません: %2")
+                .arg(path, failure.describe()));
 }

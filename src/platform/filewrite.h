@@ -65,10 +65,12 @@ void WriteFileReplacing(const QString& path, const QByteArray& content,
 
 namespace FileWrite {
 
-// What failed: the step (a phrase for the user), the file it concerned and the system's error
-// number (0 when the system reported none).
+// What failed: the step (a phrase for the user, with %1 for the file), the file it concerned and
+// the system's error number (0 when the system reported none). The step is the untranslated
+// format, marked with QT_TRANSLATE_NOOP("FileWrite", ...): describe() translates it, so a
+// failure made before the catalogue is installed still speaks its language.
 struct Failure {
-    QString step;
+    const char* step = "";
     QByteArray file;
     int error = 0;
     // "<step> <file>: <reason>"

@@ -7,6 +7,8 @@
 #include "platform/filename.h"
 #include "platform/filewrite.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -294,7 +296,7 @@ bool WritePrivateProfileString(const QByteArray& section, const QByteArray& key,
     if (!validName(section, ']') || !validName(key, '=') || !validName(value, '\0')
         || key.trimmed().isEmpty() || hasOuterBlanks(section) || hasOuterBlanks(key)
         || key.startsWith(';') || key.startsWith('['))
-        return refused(QString::fromUtf8("この名前や値は読み返せません"));
+        return refused(QCoreApplication::translate("Profile", "この名前や値は読み返せません"));
 
     // Only a regular file is written; the open refuses a read-only file, and the new copy
     // therefore never gets round one through a writable folder.
@@ -305,7 +307,7 @@ bool WritePrivateProfileString(const QByteArray& section, const QByteArray& key,
     QByteArray old;
     errno = 0; // a file over the limit fails the read without a reason of the system's
     if (!FileWrite::readWhole(file.fd(), MaxFileBytes, old))
-        return refused(FileWrite::Failure {QString::fromUtf8("%1 を読み込めません"),
+        return refused(FileWrite::Failure {QT_TRANSLATE_NOOP("FileWrite", "%1 を読み込めません"),
                                            nativePath(path), errno ? errno : EFBIG}
                            .describe());
     const QByteArray content = applyWrite(withoutPadding(old), section, key, value);
@@ -315,8 +317,8 @@ bool WritePrivateProfileString(const QByteArray& section, const QByteArray& key,
     }
     // What the reader would refuse is never written.
     if (content.size() > MaxFileBytes)
-        return refused(FileWrite::Failure {QString::fromUtf8("%1 が読める大きさを超えます"),
-                                           nativePath(path), EFBIG}
+        return refused(FileWrite::Failure {
+            QT_TRANSLATE_NOOP("FileWrite", "%1 が読める大きさを超えます"), nativePath(path), EFBIG}
                            .describe());
     if (!file.replace(content, padWithBlanks, failure))
         return refused(failure.describe());

@@ -10,6 +10,7 @@
 #include "text/cp932.h"
 #include "types/errors.h"
 
+#include <QCoreApplication>
 #include <QReadWriteLock>
 #include <QUrl>
 
@@ -242,17 +243,17 @@ QString foreignFolder(const QByteArray& folder)
 {
     struct stat st;
     if (::lstat(folder.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != geteuid())
-        return QString::fromUtf8("フォルダ %1 は他のユーザーのリンクです")
+        return QCoreApplication::translate("TIniFile", "フォルダ %1 は他のユーザーのリンクです")
             .arg(PrintableFileName(DecodeFileName(folder)));
     if (::stat(folder.constData(), &st) != 0)
-        return QString::fromUtf8("フォルダ %1: %2")
+        return QCoreApplication::translate("TIniFile", "フォルダ %1: %2")
             .arg(PrintableFileName(DecodeFileName(folder)),
                  QString::fromLocal8Bit(std::strerror(errno)));
     if (st.st_uid != geteuid())
-        return QString::fromUtf8("フォルダ %1 は他のユーザーのものです")
+        return QCoreApplication::translate("TIniFile", "フォルダ %1 は他のユーザーのものです")
             .arg(PrintableFileName(DecodeFileName(folder)));
     if (st.st_mode & S_IWOTH)
-        return QString::fromUtf8("フォルダ %1 は他のユーザーも書き込めます")
+        return QCoreApplication::translate("TIniFile", "フォルダ %1 は他のユーザーも書き込めます")
             .arg(PrintableFileName(DecodeFileName(folder)));
     return QString();
 }
@@ -272,22 +273,24 @@ bool TIniFile::inUserFolder() const
 void TIniFile::WriteString(const QByteArray& section, const QByteArray& key,
                            const QByteArray& value) const
 {
-    const QString refused = QString::fromUtf8("%1 に書き込めません: ").arg(m_fileName);
+    const auto refused = [this](const QString& why) {
+        return EIniFileError(QCoreApplication::translate("TIniFile", "%1 に書き込めません: %2")
+                                 .arg(m_fileName, why));
+    };
     // The user's own folder for the file may not exist before the first write.
     const QByteArray folder = FileWrite::folderOf(EncodeFileName(m_fileName));
     if (!FileWrite::makeOwnFolders(folder))
-        throw EIniFileError(refused
-                            + QString::fromUtf8("フォルダ %1 を作成できません: %2")
-                                  .arg(PrintableFileName(DecodeFileName(folder)),
-                                       QString::fromLocal8Bit(std::strerror(errno))));
+        throw refused(QCoreApplication::translate("TIniFile", "フォルダ %1 を作成できません: %2")
+                          .arg(PrintableFileName(DecodeFileName(folder)),
+                               QString::fromLocal8Bit(std::strerror(errno))));
     if (inUserFolder()) {
         const QString foreign = foreignFolder(folder);
         if (!foreign.isEmpty())
-            throw EIniFileError(refused + foreign);
+            throw refused(foreign);
     }
     QString why;
     if (!WritePrivateProfileString(section, key, value, m_fileName, &why))
-        throw EIniFileError(refused + why);
+        throw refused(why);
 }
 
 std::int32_t TIniFile::ReadInteger(const QByteArray& section, const QByteArray& key,
@@ -483,7 +486,7 @@ void keepFromOthers(const QString& fileName)
         failure = errno;
     ::close(fd);
     if (failure != 0)
-        throw EIniFileError(QString::fromUtf8("%1 に書き込めません: %2")
+        throw EIniFileError(QCoreApplication::translate("TIniFile", "%1 に書き込めません: %2")
                                 .arg(fileName, QString::fromLocal8Bit(std::strerror(failure))));
 }
 
