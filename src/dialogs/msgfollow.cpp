@@ -45,7 +45,8 @@ MessageFollower::~MessageFollower() = default;
 // The fourth box of the page "その他", at the same spacing as the three above it.
 void MessageFollower::makeOption(QWidget* page)
 {
-    CheckBoxMsgFollow = new QCheckBox(QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙが変更されたら読み直す(&W)"), page);
+    CheckBoxMsgFollow = new QCheckBox(tr("ﾒｯｾｰｼﾞﾌｧｲﾙが変更されたら読み直す(&W)"), page);
+    CheckBoxMsgFollow->setObjectName(QStringLiteral("CheckBoxMsgFollow"));
     CheckBoxMsgFollow->setGeometry(8, 120, 385, 17);
     connect(CheckBoxMsgFollow, &QCheckBox::clicked, this, [this](bool checked) {
         m_file.setFollowing(checked);
@@ -155,14 +156,13 @@ void MessageFollower::ask(const QString& path)
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Question, Application::Title(),
-                                QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 が他のﾌﾟﾛｸﾞﾗﾑで変更されました。\n"
-                                               "編集中のﾒｯｾｰｼﾞは保存されていません。")
+                                tr("ﾒｯｾｰｼﾞﾌｧｲﾙ %1 が他のﾌﾟﾛｸﾞﾗﾑで変更されました。\n"
+                                   "編集中のﾒｯｾｰｼﾞは保存されていません。")
                                     .arg(path),
                                 QMessageBox::NoButton, &m_form);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* keep = box->addButton(QStringLiteral("編集を残す(&K)"), QMessageBox::RejectRole);
-    QPushButton* take
-        = box->addButton(QStringLiteral("ﾌｧｲﾙの内容にする(&F)"), QMessageBox::AcceptRole);
+    QPushButton* keep = box->addButton(tr("編集を残す(&K)"), QMessageBox::RejectRole);
+    QPushButton* take = box->addButton(tr("ﾌｧｲﾙの内容にする(&F)"), QMessageBox::AcceptRole);
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
     connect(box, &QMessageBox::finished, this, [this, box, take] {

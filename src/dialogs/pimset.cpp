@@ -16,8 +16,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -28,8 +31,10 @@
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 TFormPimSet* FormPimSet = nullptr;
 
@@ -41,9 +46,10 @@ std::function<bool(const QString& question)> TFormPimSet::LossQuestionAnswer;
 namespace {
 
 // The glob patterns that match the shown ones on a file system that tells letter case apart;
-// the dialog hides the second parenthesis and shows the filter as written.
-const QString TextFilter = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.TXT)(*.[tT][xX][tT])");
-const QString AllFilesFilter = QStringLiteral("すべてのﾌｧｲﾙ(*.*)(*)");
+// the dialog hides the last parenthesis and shows the filter as written. A translation keeps
+// that last parenthesis as it is. Translated where used: made before the catalogue is installed.
+const char* const TextFilter = QT_TRANSLATE_NOOP("TFormPimSet", "ﾃｷｽﾄﾌｧｲﾙ(*.TXT)(*.[tT][xX][tT])");
+const char* const AllFilesFilter = QT_TRANSLATE_NOOP("TFormPimSet", "すべてのﾌｧｲﾙ(*.*)(*)");
 
 // The style's padding around a tab's caption, narrowed so that the six tabs fit in one row of
 // the page control.
@@ -64,7 +70,7 @@ public:
 
 TFormPimSet::TFormPimSet(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("設定"));
+    setWindowTitle(tr("設定"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
@@ -86,6 +92,7 @@ TFormPimSet::TFormPimSet(QWidget* parent) : QDialog(parent)
     TabSheetOther = new SettingsOtherPage(PageControl1);
     TabSheetFeed = new SettingsFeedPage(PageControl1);
     adoptPageControls();
+    nameControls();
     PageControl1->setCurrentIndex(0);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
         Application::Guard([this] {
@@ -94,7 +101,8 @@ TFormPimSet::TFormPimSet(QWidget* parent) : QDialog(parent)
         });
     });
 
-    BitBtnCancel = makeButton(QStringLiteral("閉じる"), this, QRect(429, 329, 91, 30));
+    BitBtnCancel = makeButton(tr("閉じる"), this, QRect(429, 329, 91, 30));
+    BitBtnCancel->setObjectName(QStringLiteral("BitBtnCancel"));
     connect(BitBtnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     MsgFollower = new MessageFollower(*this,
@@ -159,6 +167,76 @@ void TFormPimSet::adoptPageControls()
     CheckBoxHoverStop = TabSheetOther->CheckBoxHoverStop;
 }
 
+// Each control carries its given name, so that tests and accessibility tools find it by name.
+void TFormPimSet::nameControls()
+{
+    const std::pair<QObject*, const char*> controls[] = {
+        {PageControl1, "PageControl1"},
+        {TabSheetMsg, "TabSheetMsg"},
+        {TabSheetFmt, "TabSheetFmt"},
+        {TabSheetSpd, "TabSheetSpd"},
+        {TabSheetColor, "TabSheetColor"},
+        {TabSheetOther, "TabSheetOther"},
+        {TabSheetFeed, "TabSheetFeed"},
+        {GroupBox8, "GroupBox8"},
+        {EditTxtFileName, "EditTxtFileName"},
+        {BitBtnTxtFNameRef, "BitBtnTxtFNameRef"},
+        {MemoMsg, "MemoMsg"},
+        {BitBtnTxtFNameSav, "BitBtnTxtFNameSav"},
+        {BitBtnFont, "BitBtnFont"},
+        {GroupBox6, "GroupBox6"},
+        {CheckBoxShadow, "CheckBoxShadow"},
+        {GroupBox7, "GroupBox7"},
+        {RadioBtnShadowDn, "RadioBtnShadowDn"},
+        {RadioBtnShadowUp, "RadioBtnShadowUp"},
+        {BitBtnShadowColor, "BitBtnShadowColor"},
+        {PanelShadowColor, "PanelShadowColor"},
+        {CheckBox3DDefault, "CheckBox3DDefault"},
+        {BitBtnTestFmt, "BitBtnTestFmt"},
+        {GroupBox1, "GroupBox1"},
+        {SpinEditIntMs, "SpinEditIntMs"},
+        {Label4, "Label4"},
+        {GroupBox4, "GroupBox4"},
+        {SpinEditIntDot, "SpinEditIntDot"},
+        {Label5, "Label5"},
+        {GroupBox5, "GroupBox5"},
+        {SpinEditLineDelay, "SpinEditLineDelay"},
+        {Label6, "Label6"},
+        {BitBtnTestSpd, "BitBtnTestSpd"},
+        {BitBtn1, "BitBtn1"},
+        {Panel1, "Panel1"},
+        {BitBtn2, "BitBtn2"},
+        {Panel2, "Panel2"},
+        {BitBtn3, "BitBtn3"},
+        {Panel3, "Panel3"},
+        {CheckBoxDefault, "CheckBoxDefault"},
+        {CheckBoxAutoRun, "CheckBoxAutoRun"},
+        {CheckBoxLoginRun, "CheckBoxLoginRun"},
+        {CheckBoxHoverStop, "CheckBoxHoverStop"},
+        {TabSheetMsg->LabelMsgEnc, "LabelMsgEnc"},
+        {TabSheetMsg->ComboBoxMsgEnc, "ComboBoxMsgEnc"},
+        {TabSheetFeed->GroupBoxFeedUrl, "GroupBoxFeedUrl"},
+        {TabSheetFeed->EditFeedUrl, "EditFeedUrl"},
+        {TabSheetFeed->BitBtnFeedAdd, "BitBtnFeedAdd"},
+        {TabSheetFeed->ListViewFeeds, "ListViewFeeds"},
+        {TabSheetFeed->BitBtnFeedEdit, "BitBtnFeedEdit"},
+        {TabSheetFeed->BitBtnFeedDel, "BitBtnFeedDel"},
+        {TabSheetFeed->GroupBoxFeedMin, "GroupBoxFeedMin"},
+        {TabSheetFeed->SpinEditFeedMin, "SpinEditFeedMin"},
+        {TabSheetFeed->LabelFeedMin, "LabelFeedMin"},
+        {TabSheetFeed->GroupBoxFeedItems, "GroupBoxFeedItems"},
+        {TabSheetFeed->SpinEditFeedItems, "SpinEditFeedItems"},
+        {TabSheetFeed->LabelFeedItems, "LabelFeedItems"},
+        {TabSheetFeed->CheckBoxFeedTitle, "CheckBoxFeedTitle"},
+        {TabSheetFeed->GroupBoxMsgSrc, "GroupBoxMsgSrc"},
+        {TabSheetFeed->RadioBtnSrcFile, "RadioBtnSrcFile"},
+        {TabSheetFeed->RadioBtnSrcFeeds, "RadioBtnSrcFeeds"},
+        {TabSheetFeed->RadioBtnSrcBoth, "RadioBtnSrcBoth"},
+    };
+    for (const auto& [control, name] : controls)
+        control->setObjectName(QString::fromLatin1(name));
+}
+
 QColorDialog* TFormPimSet::ColorDialog1()
 {
     if (!m_colorDialog) {
@@ -184,7 +262,7 @@ QFileDialog* TFormPimSet::OpenDialog1()
                                  | QFileDialog::HideNameFilterDetails);
         m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
         m_openDialog->setFileMode(QFileDialog::ExistingFile);
-        m_openDialog->setNameFilters({TextFilter, AllFilesFilter});
+        m_openDialog->setNameFilters({tr(TextFilter), tr(AllFilesFilter)});
     }
     return m_openDialog;
 }
@@ -198,7 +276,7 @@ QFileDialog* TFormPimSet::SaveDialog1()
                                  | QFileDialog::DontConfirmOverwrite);
         m_saveDialog->setAcceptMode(QFileDialog::AcceptSave);
         m_saveDialog->setFileMode(QFileDialog::AnyFile);
-        m_saveDialog->setNameFilters({TextFilter});
+        m_saveDialog->setNameFilters({tr(TextFilter)});
     }
     return m_saveDialog;
 }
@@ -247,6 +325,7 @@ void TFormPimSet::FormCreate(QObject*)
             Application::ShowException(error);
         }
     } else {
+        // Message text the user may save: the same in every language.
         MemoMsg->setPlainText(QStringLiteral("ﾙﾐｸ･ｽｸﾛｰﾙ･ﾒｯｾｰｼﾞ\nVersion 1.00\n"));
     }
 }
@@ -284,10 +363,9 @@ bool TFormPimSet::runLossQuestion(const QString& question)
 {
     if (LossQuestionAnswer)
         return LossQuestionAnswer(question);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("確認"), question, QMessageBox::NoButton,
-                    this);
-    QPushButton* save = box.addButton(QStringLiteral("保存(&S)"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    QMessageBox box(QMessageBox::Warning, tr("確認"), question, QMessageBox::NoButton, this);
+    QPushButton* save = box.addButton(tr("保存(&S)"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(tr("キャンセル"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();

@@ -169,6 +169,7 @@ protected:
 
 private:
     void adoptPageControls();
+    void nameControls();
 
     // What the pages ask of the dialog; see SettingsHost.
     bool runFontDialog(TFont& font) override;

@@ -12,15 +12,14 @@
 
 SettingsColorPage::SettingsColorPage(SettingsHost& host, QTabWidget* tabs) : m_host(host)
 {
-    tabs->addTab(this, QStringLiteral("色の設定"));
-    BitBtn1 = makeButton(QStringLiteral("全体の背景色(&G)..."), this, QRect(14, 27, 187, 38));
+    tabs->addTab(this, tr("色の設定"));
+    BitBtn1 = makeButton(tr("全体の背景色(&G)..."), this, QRect(14, 27, 187, 38));
     Panel1 = makeSwatch(this, QRect(212, 27, 121, 38));
-    BitBtn2 = makeButton(QStringLiteral("ボタンの背景色(&P)..."), this, QRect(14, 91, 187, 38));
+    BitBtn2 = makeButton(tr("ボタンの背景色(&P)..."), this, QRect(14, 91, 187, 38));
     Panel2 = makeSwatch(this, QRect(212, 91, 121, 38));
-    BitBtn3 = makeButton(QStringLiteral("ﾒｯｾｰｼﾞの背景色(&M)..."), this, QRect(14, 155, 187, 38));
+    BitBtn3 = makeButton(tr("ﾒｯｾｰｼﾞの背景色(&M)..."), this, QRect(14, 155, 187, 38));
     Panel3 = makeSwatch(this, QRect(212, 155, 121, 38));
-    CheckBoxDefault
-        = place(new QCheckBox(QStringLiteral("デフォルト(&S)"), this), QRect(16, 216, 145, 17));
+    CheckBoxDefault = place(new QCheckBox(tr("デフォルト(&S)"), this), QRect(16, 216, 145, 17));
 
     onClick(BitBtn1, this, &SettingsColorPage::BitBtn1Click);
     onClick(BitBtn2, this, &SettingsColorPage::BitBtn2Click);

@@ -4,14 +4,21 @@
 #include "dialogs/spinedit.h"
 #include "widgets/panel.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QPushButton>
 
 namespace {
 
-const QString TestIdle = QStringLiteral("ﾃｽﾄ表示開始(&T)");
-const QString TestRunning = QStringLiteral("ﾃｽﾄ表示停止(&T)");
+// Translated where they are used: these are made before the catalogue is installed.
+const char* const TestIdle = QT_TRANSLATE_NOOP("TestButton", "ﾃｽﾄ表示開始(&T)");
+const char* const TestRunning = QT_TRANSLATE_NOOP("TestButton", "ﾃｽﾄ表示停止(&T)");
+
+QString testCaption(const char* caption)
+{
+    return QCoreApplication::translate("TestButton", caption);
+}
 
 } // namespace
 
@@ -57,28 +64,28 @@ bool focusMovedWithin(const QEvent& event)
 
 void showTestIdle(QPushButton* button)
 {
-    button->setText(TestIdle);
+    button->setText(testCaption(TestIdle));
 }
 
 bool testRunning(const QPushButton* button)
 {
-    return button->text() == TestRunning;
+    return button->text() == testCaption(TestRunning);
 }
 
 // A page whose settings cannot be written starts no test, so the caption goes back to idle.
 void toggleTest(SettingsHost& host, QPushButton* button, const std::function<void()>& writePage)
 {
-    if (button->text() == TestIdle) {
-        button->setText(TestRunning);
+    if (button->text() == testCaption(TestIdle)) {
+        button->setText(testCaption(TestRunning));
         try {
             writePage();
         } catch (...) {
-            button->setText(TestIdle);
+            button->setText(testCaption(TestIdle));
             throw;
         }
         host.startTest();
     } else {
-        button->setText(TestIdle);
+        button->setText(testCaption(TestIdle));
         host.endTest();
     }
 }

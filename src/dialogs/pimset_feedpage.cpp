@@ -50,7 +50,7 @@ QString statusText(const FeedStatus& status)
 
 SettingsFeedPage::SettingsFeedPage(QTabWidget* tabs)
 {
-    tabs->addTab(this, QStringLiteral("ﾌｨｰﾄﾞ"));
+    tabs->addTab(this, tr("ﾌｨｰﾄﾞ"));
     MakeAddressList();
     MakeOptions();
     ListViewFeedsChange(ListViewFeeds);
@@ -60,22 +60,21 @@ SettingsFeedPage::SettingsFeedPage(QTabWidget* tabs)
 // the list below the field with its buttons beside it.
 void SettingsFeedPage::MakeAddressList()
 {
-    GroupBoxFeedUrl = makeGroupBox(QStringLiteral("ﾌｨｰﾄﾞのｱﾄﾞﾚｽ"), this, QRect(2, 0, 505, 178));
+    GroupBoxFeedUrl = makeGroupBox(tr("ﾌｨｰﾄﾞのｱﾄﾞﾚｽ"), this, QRect(2, 0, 505, 178));
     EditFeedUrl = place(new QLineEdit(GroupBoxFeedUrl), QRect(6, 24, 394, 25));
     EditFeedUrl->setPlaceholderText(QStringLiteral("https://..."));
-    BitBtnFeedAdd = makeButton(QStringLiteral("追加(&D)"), GroupBoxFeedUrl, QRect(404, 21, 96, 30));
+    BitBtnFeedAdd = makeButton(tr("追加(&D)"), GroupBoxFeedUrl, QRect(404, 21, 96, 30));
     ListViewFeeds = place(new QTreeWidget(GroupBoxFeedUrl), QRect(6, 55, 394, 115));
     ListViewFeeds->setColumnCount(2);
-    ListViewFeeds->setHeaderLabels({QStringLiteral("ｱﾄﾞﾚｽ"), QStringLiteral("状態")});
+    ListViewFeeds->setHeaderLabels({tr("ｱﾄﾞﾚｽ"), tr("状態")});
     ListViewFeeds->setRootIsDecorated(false);
     ListViewFeeds->setUniformRowHeights(true);
     ListViewFeeds->setSelectionMode(QAbstractItemView::SingleSelection);
     ListViewFeeds->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListViewFeeds->header()->setStretchLastSection(true);
     ListViewFeeds->setColumnWidth(AddressColumn, 180);
-    BitBtnFeedEdit
-        = makeButton(QStringLiteral("変更(&E)"), GroupBoxFeedUrl, QRect(404, 55, 96, 30));
-    BitBtnFeedDel = makeButton(QStringLiteral("削除(&X)"), GroupBoxFeedUrl, QRect(404, 89, 96, 30));
+    BitBtnFeedEdit = makeButton(tr("変更(&E)"), GroupBoxFeedUrl, QRect(404, 55, 96, 30));
+    BitBtnFeedDel = makeButton(tr("削除(&X)"), GroupBoxFeedUrl, QRect(404, 89, 96, 30));
 
     onClick(BitBtnFeedAdd, this, &SettingsFeedPage::BitBtnFeedAddClick);
     onClick(BitBtnFeedEdit, this, &SettingsFeedPage::BitBtnFeedEditClick);
@@ -90,24 +89,22 @@ void SettingsFeedPage::MakeAddressList()
 // Below, as on the page "ｽｸﾛｰﾙの速度": a group box for each number with its unit beside it.
 void SettingsFeedPage::MakeOptions()
 {
-    GroupBoxFeedMin = makeGroupBox(QStringLiteral("取得間隔の設定"), this, QRect(2, 184, 160, 65));
+    GroupBoxFeedMin = makeGroupBox(tr("取得間隔の設定"), this, QRect(2, 184, 160, 65));
     SpinEditFeedMin = makeSpinEdit(GroupBoxFeedMin, 5, 1440, 5, 4);
-    LabelFeedMin = place(new QLabel(QStringLiteral("分"), GroupBoxFeedMin), QRect(87, 31, 36, 17));
-    GroupBoxFeedItems
-        = makeGroupBox(QStringLiteral("記事数の設定"), this, QRect(168, 184, 160, 65));
+    LabelFeedMin = place(new QLabel(tr("分"), GroupBoxFeedMin), QRect(87, 31, 36, 17));
+    GroupBoxFeedItems = makeGroupBox(tr("記事数の設定"), this, QRect(168, 184, 160, 65));
     SpinEditFeedItems = makeSpinEdit(GroupBoxFeedItems, 1, 200, 1, 3);
-    LabelFeedItems
-        = place(new QLabel(QStringLiteral("件/ﾌｨｰﾄﾞ"), GroupBoxFeedItems), QRect(87, 31, 68, 17));
-    CheckBoxFeedTitle = place(new QCheckBox(QStringLiteral("行頭に[ﾌｨｰﾄﾞ名]を付ける(&T)"), this),
-                              QRect(8, 260, 320, 17));
+    LabelFeedItems = place(new QLabel(tr("件/ﾌｨｰﾄﾞ"), GroupBoxFeedItems), QRect(87, 31, 68, 17));
+    CheckBoxFeedTitle
+        = place(new QCheckBox(tr("行頭に[ﾌｨｰﾄﾞ名]を付ける(&T)"), this), QRect(8, 260, 320, 17));
 
-    GroupBoxMsgSrc = makeGroupBox(QStringLiteral("表示するﾒｯｾｰｼﾞ"), this, QRect(334, 184, 173, 97));
-    RadioBtnSrcFile = place(new QRadioButton(QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙ(&M)"), GroupBoxMsgSrc),
-                            QRect(8, 22, 157, 19));
-    RadioBtnSrcFeeds = place(new QRadioButton(QStringLiteral("ﾌｨｰﾄﾞ(&F)"), GroupBoxMsgSrc),
-                             QRect(8, 46, 157, 19));
-    RadioBtnSrcBoth = place(new QRadioButton(QStringLiteral("ﾌｧｲﾙとﾌｨｰﾄﾞ(&B)"), GroupBoxMsgSrc),
-                            QRect(8, 70, 157, 19));
+    GroupBoxMsgSrc = makeGroupBox(tr("表示するﾒｯｾｰｼﾞ"), this, QRect(334, 184, 173, 97));
+    RadioBtnSrcFile
+        = place(new QRadioButton(tr("ﾒｯｾｰｼﾞﾌｧｲﾙ(&M)"), GroupBoxMsgSrc), QRect(8, 22, 157, 19));
+    RadioBtnSrcFeeds
+        = place(new QRadioButton(tr("ﾌｨｰﾄﾞ(&F)"), GroupBoxMsgSrc), QRect(8, 46, 157, 19));
+    RadioBtnSrcBoth
+        = place(new QRadioButton(tr("ﾌｧｲﾙとﾌｨｰﾄﾞ(&B)"), GroupBoxMsgSrc), QRect(8, 70, 157, 19));
     RadioBtnSrcFile->setChecked(true);
 }
 
@@ -208,7 +205,7 @@ QString SettingsFeedPage::EnteredAddress(const QString& replacing) const
     const bool blank = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
     const QString fault = FeedAddressFault(blank || encoded.isEmpty() ? text : encoded);
     if (!fault.isEmpty())
-        throw PimError(QStringLiteral("ﾌｨｰﾄﾞのｱﾄﾞﾚｽにできません: %1").arg(fault));
+        throw PimError(tr("ﾌｨｰﾄﾞのｱﾄﾞﾚｽにできません: %1").arg(fault));
     if (!replacing.isEmpty()) {
         const QUrl old(replacing);
         if (address.password().isEmpty() && !old.password().isEmpty()
@@ -221,8 +218,7 @@ QString SettingsFeedPage::EnteredAddress(const QString& replacing) const
         const QString other
             = ListViewFeeds->topLevelItem(i)->data(AddressColumn, AddressRole).toString();
         if (other == stored && other != replacing)
-            throw PimError(
-                QStringLiteral("このﾌｨｰﾄﾞはすでにあります: %1").arg(shownAddress(stored)));
+            throw PimError(tr("このﾌｨｰﾄﾞはすでにあります: %1").arg(shownAddress(stored)));
     }
     return stored;
 }

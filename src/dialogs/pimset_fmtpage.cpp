@@ -15,21 +15,19 @@
 
 SettingsFormatPage::SettingsFormatPage(SettingsHost& host, QTabWidget* tabs) : m_host(host)
 {
-    tabs->addTab(this, QStringLiteral("ﾒｯｾｰｼﾞの書式"));
-    BitBtnFont = makeButton(QStringLiteral("ﾌｫﾝﾄの指定(&F)..."), this, QRect(8, 19, 273, 30));
-    GroupBox6 = makeGroupBox(QStringLiteral("３Ｄ文字の設定"), this, QRect(8, 64, 273, 185));
-    CheckBoxShadow = place(new QCheckBox(QStringLiteral("文字に影を付ける(&H)"), GroupBox6),
-                           QRect(16, 27, 225, 17));
+    tabs->addTab(this, tr("ﾒｯｾｰｼﾞの書式"));
+    BitBtnFont = makeButton(tr("ﾌｫﾝﾄの指定(&F)..."), this, QRect(8, 19, 273, 30));
+    GroupBox6 = makeGroupBox(tr("３Ｄ文字の設定"), this, QRect(8, 64, 273, 185));
+    CheckBoxShadow
+        = place(new QCheckBox(tr("文字に影を付ける(&H)"), GroupBox6), QRect(16, 27, 225, 17));
     GroupBox7 = makeGroupBox(QString(), GroupBox6, QRect(8, 47, 257, 49));
-    RadioBtnShadowDn
-        = place(new QRadioButton(QStringLiteral("凹文字(&D)"), GroupBox7), QRect(8, 20, 105, 17));
+    RadioBtnShadowDn = place(new QRadioButton(tr("凹文字(&D)"), GroupBox7), QRect(8, 20, 105, 17));
     RadioBtnShadowUp
-        = place(new QRadioButton(QStringLiteral("凸文字(&U)"), GroupBox7), QRect(144, 20, 105, 17));
-    BitBtnShadowColor
-        = makeButton(QStringLiteral("影の色(&C)..."), GroupBox6, QRect(10, 108, 135, 31));
+        = place(new QRadioButton(tr("凸文字(&U)"), GroupBox7), QRect(144, 20, 105, 17));
+    BitBtnShadowColor = makeButton(tr("影の色(&C)..."), GroupBox6, QRect(10, 108, 135, 31));
     PanelShadowColor = makeSwatch(GroupBox6, QRect(156, 108, 105, 30));
-    CheckBox3DDefault = place(new QCheckBox(QStringLiteral("デフォルト(&S)"), GroupBox6),
-                              QRect(16, 155, 145, 17));
+    CheckBox3DDefault
+        = place(new QCheckBox(tr("デフォルト(&S)"), GroupBox6), QRect(16, 155, 145, 17));
     BitBtnTestFmt = makeButton(QString(), this, QRect(350, 27, 147, 38));
     showTestIdle(BitBtnTestFmt);
     HSLabelTemp = new THSLabel(this);

@@ -43,11 +43,10 @@ public:
 
 SettingsMessagePage::SettingsMessagePage(SettingsHost& host, QTabWidget* tabs) : m_host(host)
 {
-    tabs->addTab(this, QStringLiteral("ﾒｯｾｰｼﾞの編集"));
-    GroupBox8 = makeGroupBox(QStringLiteral("TXTﾌｧｲﾙの指定・編集"), this, QRect(2, 0, 505, 281));
+    tabs->addTab(this, tr("ﾒｯｾｰｼﾞの編集"));
+    GroupBox8 = makeGroupBox(tr("TXTﾌｧｲﾙの指定・編集"), this, QRect(2, 0, 505, 281));
     EditTxtFileName = place(new QLineEdit(GroupBox8), QRect(6, 24, 394, 25));
-    BitBtnTxtFNameRef
-        = makeButton(QStringLiteral("参照(&R)..."), GroupBox8, QRect(404, 21, 96, 30));
+    BitBtnTxtFNameRef = makeButton(tr("参照(&R)..."), GroupBox8, QRect(404, 21, 96, 30));
     MemoMsg = place(new QPlainTextEdit(this), QRect(8, 55, 394, 218));
     MemoMsg->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoMsg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -55,11 +54,12 @@ SettingsMessagePage::SettingsMessagePage(SettingsHost& host, QTabWidget* tabs) :
     MemoMsg->setTabChangesFocus(true);
     new MessageLineBreaks(MemoMsg->document());
     MemoMsg->installEventFilter(this);
-    BitBtnTxtFNameSav = makeButton(QStringLiteral("保存(&S)..."), this, QRect(407, 61, 96, 30));
-    LabelMsgEnc = place(new QLabel(QStringLiteral("文字ｺｰﾄﾞ(&E)"), this), QRect(409, 100, 94, 17));
+    BitBtnTxtFNameSav = makeButton(tr("保存(&S)..."), this, QRect(407, 61, 96, 30));
+    LabelMsgEnc = place(new QLabel(tr("文字ｺｰﾄﾞ(&E)"), this), QRect(409, 100, 94, 17));
     ComboBoxMsgEnc = place(new QComboBox(this), QRect(407, 118, 96, 25));
     ComboBoxMsgEnc->addItems(
-        {QStringLiteral("自動"), QStringLiteral("Shift-JIS"), QStringLiteral("UTF-8")});
+        // The two encodings' names are the same in every language.
+        {tr("自動"), QStringLiteral("Shift-JIS"), QStringLiteral("UTF-8")});
     LabelMsgEnc->setBuddy(ComboBoxMsgEnc);
 
     connect(EditTxtFileName, &QLineEdit::textChanged, this,
@@ -160,14 +160,14 @@ bool SettingsMessagePage::confirmLoss(const QList<char32_t>& lost)
         const QChar::Category category = QChar::category(ch);
         if (QChar::isPrint(ch) && category != QChar::Mark_NonSpacing
             && category != QChar::Mark_Enclosing)
-            list += QStringLiteral(" 「%1」").arg(QString::fromUcs4(&ch, 1));
+            list += tr(" 「%1」").arg(QString::fromUcs4(&ch, 1));
         list += QLatin1Char('\n');
     }
     if (lost.size() > Shown)
-        list += QStringLiteral("  ほか %1 文字\n").arg(lost.size() - Shown);
+        list += tr("  ほか %1 文字\n").arg(lost.size() - Shown);
     const QString question
-        = QStringLiteral("次の文字はシフトJISで表せません。保存すると、ファイルとエディタの"
-                         "これらの文字はすべて「?」になります。\n\n%1\nこのまま保存しますか?")
+        = tr("次の文字はシフトJISで表せません。保存すると、ファイルとエディタの"
+             "これらの文字はすべて「?」になります。\n\n%1\nこのまま保存しますか?")
               .arg(list);
     return m_host.runLossQuestion(question);
 }
@@ -211,8 +211,7 @@ void SettingsMessagePage::writeMessageFile(const QString& path, const QString& t
     const QFileInfo target(path);
     if (target.exists() && !target.isFile())
         throw EFileError(
-            QStringLiteral(
-                "%1 は通常のファイルではないため、メッセージファイルとして保存できません")
+            tr("%1 は通常のファイルではないため、メッセージファイルとして保存できません")
                 .arg(path));
     const QByteArray bytes = encodeMessageText(text, m_host.messageFollower().encoding());
     checkSavedMessageFile(path, bytes);
@@ -222,8 +221,8 @@ void SettingsMessagePage::writeMessageFile(const QString& path, const QString& t
         replaceInEditor(lost);
     const QByteArray storedPath = encodeCp932(path);
     if (decodeCp932(storedPath) != path)
-        throw EFileError(QStringLiteral("ファイル名 %1 はシフトJISで表せないため、"
-                                        "起動時に読み込むファイルとして記録できません")
+        throw EFileError(tr("ファイル名 %1 はシフトJISで表せないため、"
+                            "起動時に読み込むファイルとして記録できません")
                              .arg(path));
     WriteMSGTXFL(storedPath);
     // The choice belongs to the file that the next start reads.

@@ -12,16 +12,16 @@
 
 SettingsSpeedPage::SettingsSpeedPage(SettingsHost& host, QTabWidget* tabs) : m_host(host)
 {
-    tabs->addTab(this, QStringLiteral("ｽｸﾛｰﾙの速度"));
-    GroupBox1 = makeGroupBox(QStringLiteral("ﾒｯｾｰｼﾞ表示周期の設定"), this, QRect(8, 8, 209, 65));
+    tabs->addTab(this, tr("ｽｸﾛｰﾙの速度"));
+    GroupBox1 = makeGroupBox(tr("ﾒｯｾｰｼﾞ表示周期の設定"), this, QRect(8, 8, 209, 65));
     SpinEditIntMs = makeSpinEdit(GroupBox1, 100, 5000, 10, 4);
-    Label4 = place(new QLabel(QStringLiteral("msec"), GroupBox1), QRect(87, 31, 36, 17));
-    GroupBox4 = makeGroupBox(QStringLiteral("ﾒｯｾｰｼﾞ移動距離の設定"), this, QRect(8, 88, 209, 65));
+    Label4 = place(new QLabel(tr("msec"), GroupBox1), QRect(87, 31, 36, 17));
+    GroupBox4 = makeGroupBox(tr("ﾒｯｾｰｼﾞ移動距離の設定"), this, QRect(8, 88, 209, 65));
     SpinEditIntDot = makeSpinEdit(GroupBox4, 1, 100, 1, 3);
-    Label5 = place(new QLabel(QStringLiteral("dot"), GroupBox4), QRect(87, 31, 27, 17));
-    GroupBox5 = makeGroupBox(QStringLiteral("行間表示ｳｪｲﾄの設定"), this, QRect(8, 168, 209, 65));
+    Label5 = place(new QLabel(tr("dot"), GroupBox4), QRect(87, 31, 27, 17));
+    GroupBox5 = makeGroupBox(tr("行間表示ｳｪｲﾄの設定"), this, QRect(8, 168, 209, 65));
     SpinEditLineDelay = makeSpinEdit(GroupBox5, 0, 60, 1, 2);
-    Label6 = place(new QLabel(QStringLiteral("sec"), GroupBox5), QRect(87, 31, 27, 17));
+    Label6 = place(new QLabel(tr("sec"), GroupBox5), QRect(87, 31, 27, 17));
     BitBtnTestSpd = makeButton(QString(), this, QRect(350, 27, 147, 38));
     showTestIdle(BitBtnTestSpd);
 
