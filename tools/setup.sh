@@ -11,6 +11,7 @@ run_packages=(
     fonts-ipafont-gothic               # the Japanese font the program draws with
     xvfb xauth x11-utils               # a virtual X server where no display answers
     qt6-wayland                        # running natively on Wayland, where no DISPLAY is set
+    qt6-tools-dev qt6-l10n-tools       # the English catalogue: lrelease builds it in, lupdate keeps it
 )
 test_packages=(
     openbox xdotool x11-apps          # tests of the real window in an X server (xeyes covers it)
