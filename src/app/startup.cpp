@@ -11,6 +11,7 @@
 #include "window/pimmain.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <cstdio>
@@ -24,9 +25,9 @@ void showFollowNotice(const QString& program, FollowNotice notice, const QString
 {
     QString state;
     if (notice == FollowNotice::Missing)
-        state = QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙなし");
+        state = QCoreApplication::translate("FollowNotice", "ﾒｯｾｰｼﾞﾌｧｲﾙなし");
     else if (notice == FollowNotice::Unreadable)
-        state = QStringLiteral("ﾒｯｾｰｼﾞﾌｧｲﾙを読めません");
+        state = QCoreApplication::translate("FollowNotice", "ﾒｯｾｰｼﾞﾌｧｲﾙを読めません");
     Application::SetTitleNotice(state);
     if (text.isEmpty())
         return;

@@ -17,29 +17,30 @@
 
 TFontChooser::TFontChooser(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("フォント"));
+    setWindowTitle(tr("フォント"));
     m_face = new QFontComboBox(this);
     m_size = new QSpinBox(this);
     m_size->setRange(1, 9999);
-    m_bold = new QCheckBox(QStringLiteral("太字(&B)"), this);
-    m_italic = new QCheckBox(QStringLiteral("斜体(&I)"), this);
-    m_underline = new QCheckBox(QStringLiteral("下線(&U)"), this);
-    m_strikeOut = new QCheckBox(QStringLiteral("取り消し線(&K)"), this);
-    auto* colorButton = new QPushButton(QStringLiteral("色(&C)..."), this);
+    m_bold = new QCheckBox(tr("太字(&B)"), this);
+    m_italic = new QCheckBox(tr("斜体(&I)"), this);
+    m_underline = new QCheckBox(tr("下線(&U)"), this);
+    m_strikeOut = new QCheckBox(tr("取り消し線(&K)"), this);
+    auto* colorButton = new QPushButton(tr("色(&C)..."), this);
     m_colorSwatch = new TPanel(this);
     m_colorSwatch->BevelOuter = bvLowered;
     m_colorSwatch->BevelWidth = 2;
     m_colorSwatch->setFixedSize(60, 24);
+    // A sample of the font, Latin and Japanese alike: the same in every language.
     m_sample = new QLabel(QStringLiteral("AaＡａあア亜"), this);
     m_sample->setMinimumSize(320, 80);
     m_sample->setAlignment(Qt::AlignCenter);
     m_sample->setFrameShape(QFrame::StyledPanel);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("フォント名(&F):"), m_face);
-    form->addRow(QStringLiteral("サイズ(&S):"), m_size);
+    form->addRow(tr("フォント名(&F):"), m_face);
+    form->addRow(tr("サイズ(&S):"), m_size);
 
-    auto* effects = new QGroupBox(QStringLiteral("文字飾り"), this);
+    auto* effects = new QGroupBox(tr("文字飾り"), this);
     auto* effectsLayout = new QHBoxLayout(effects);
     for (QCheckBox* box : {m_bold, m_italic, m_underline, m_strikeOut})
         effectsLayout->addWidget(box);
@@ -50,7 +51,7 @@ TFontChooser::TFontChooser(QWidget* parent) : QDialog(parent)
     colorRow->addStretch();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("キャンセル"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -7,6 +7,7 @@
 
 #include "types/font.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 class QCheckBox;
@@ -16,6 +17,8 @@ class QSpinBox;
 class TPanel;
 
 class TFontChooser : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(TFontChooser)
+
 public:
     explicit TFontChooser(QWidget* parent = nullptr);
 

@@ -19,7 +19,7 @@ TAboutBox::TAboutBox(QWidget* parent)
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("バージョン情報"));
+    setWindowTitle(tr("バージョン情報"));
     setFixedSize(377, 268);
     setFont(DesignFont("ＭＳ ゴシック", -17).toQFont());
 
@@ -65,7 +65,7 @@ void TAboutBox::FormCreate(QObject* Sender)
     Q_UNUSED(Sender);
     Version->setText(Version->text() + QStringLiteral("1.00"));
     Version->adjustSize();
-    ProductName->setText(QStringLiteral("ﾙﾐｸ･ｽｸﾛｰﾙ･ﾒｯｾｰｼﾞ for Windows"));
+    ProductName->setText(tr("ﾙﾐｸ･ｽｸﾛｰﾙ･ﾒｯｾｰｼﾞ for Windows"));
     ProductName->adjustSize();
 }
 

@@ -2,6 +2,7 @@
 
 #include "types/errors.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -180,7 +181,8 @@ void ShowCurrentException()
     } catch (const std::exception& error) {
         ShowException(error);
     } catch (...) {
-        ShowException(PimError(QStringLiteral("不明なエラーが発生しました")));
+        ShowException(
+            PimError(QCoreApplication::translate("Application", "不明なエラーが発生しました")));
     }
 }
 

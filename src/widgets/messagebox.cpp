@@ -1,5 +1,6 @@
 #include "widgets/messagebox.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace {
@@ -18,8 +19,8 @@ void ShowInformation(QWidget* parent, const QString& text)
         informationHook()(text);
         return;
     }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("情報"), text, QMessageBox::Ok,
-                    parent);
+    QMessageBox box(QMessageBox::Information, QCoreApplication::translate("MessageBox", "情報"),
+                    text, QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -50,6 +50,8 @@ TFormPimMain* FormPimMain = nullptr;
 
 namespace {
 
+// The buttons' captions are English as designed, in every language: they also tell whether the
+// display runs.
 const QString startCaption = QStringLiteral("S&TART");
 const QString stopCaption = QStringLiteral("S&TOP");
 // The hint that the window cannot be kept above: shown shortly after the menu, for a while.
@@ -208,7 +210,7 @@ void TFormPimMain::FormResize(QObject* Sender)
 void TFormPimMain::FormDblClick(QObject* Sender)
 {
     Q_UNUSED(Sender);
-    ShowInformation(this, QStringLiteral("右ボタンクリックでポップアップメニューを表示します。"));
+    ShowInformation(this, tr("右ボタンクリックでポップアップメニューを表示します。"));
 }
 
 void TFormPimMain::PopupMenu1Popup(QObject* Sender)
@@ -227,8 +229,8 @@ void TFormPimMain::PopupMenu1Popup(QObject* Sender)
     }
 
     ItemScrStartStop->setText(SpeedBtnStartStop->Caption() == startCaption
-                                  ? QStringLiteral("スクロールの開始(&T)")
-                                  : QStringLiteral("スクロールの停止(&T)"));
+                                  ? tr("スクロールの開始(&T)")
+                                  : tr("スクロールの停止(&T)"));
     ItemScrReset->setEnabled(SpeedBtnReset->Enabled());
     EnableOpenLink();
 }
@@ -241,7 +243,7 @@ void TFormPimMain::SpeedBtnStartStopClic(QObject* Sender)
         SpeedBtnStartStop->SetCaption(stopCaption);
         SpeedBtnReset->SetEnabled(true);
         StartScrTimer();
-        Application::SetTitle(SavedTitle + QStringLiteral(" [実行中]"));
+        Application::SetTitle(SavedTitle + tr(" [実行中]"));
     } else {
         PauseLineDelay();
         SpeedBtnStartStop->SetCaption(startCaption);
@@ -303,11 +305,10 @@ void TFormPimMain::SayCannotKeepAbove(bool fromMenu)
     // After the menu has gone and the key that chose the item is up: a key hides a hint.
     if (fromMenu)
         QTimer::singleShot(HintDelayMs, this, [this] {
-            QToolTip::showText(
-                mapToGlobal(rect().center()),
-                QStringLiteral("このウィンドウマネージャーでは常に手前に表示できません"
-                               "（設定は保存されます）"),
-                this, QRect(), HintShownMs);
+            QToolTip::showText(mapToGlobal(rect().center()),
+                               tr("このウィンドウマネージャーでは常に手前に表示できません"
+                                  "（設定は保存されます）"),
+                               this, QRect(), HintShownMs);
         });
 }
 

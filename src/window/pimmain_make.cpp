@@ -55,9 +55,9 @@ template<typename Handler> void onCheckTriggered(TFormPimMain* form, QAction* it
     });
 }
 
-QAction* addItem(QMenu* menu, const char* name, const char* caption)
+QAction* addItem(QMenu* menu, const char* name, const QString& caption)
 {
-    QAction* item = menu->addAction(QString::fromUtf8(caption));
+    QAction* item = menu->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));
     return item;
 }
@@ -149,10 +149,10 @@ void TFormPimMain::MakeButtonBar()
     SpeedBtnStartStop = makeButton("SpeedBtnStartStop", {8, 2, 114, 25}, QStringLiteral("START"));
     SpeedBtnReset = makeButton("SpeedBtnReset", {122, 2, 61, 25}, QStringLiteral("R&ESET"));
     SpeedBtnUp = makeButton("SpeedBtnUp", {236, 2, 37, 25}, QString());
-    SpeedBtnUp->SetHint(QStringLiteral("ｽｸﾛｰﾙ速度を上げる"));
+    SpeedBtnUp->SetHint(tr("ｽｸﾛｰﾙ速度を上げる"));
     SpeedBtnUp->SetGlyph(arrowGlyph(true));
     SpeedBtnDown = makeButton("SpeedBtnDown", {278, 2, 37, 25}, QString());
-    SpeedBtnDown->SetHint(QStringLiteral("ｽｸﾛｰﾙ速度を下げる"));
+    SpeedBtnDown->SetHint(tr("ｽｸﾛｰﾙ速度を下げる"));
     SpeedBtnDown->SetGlyph(arrowGlyph(false));
 
     SpeedBtnStartStop->OnClick = [this](QObject* sender) {
@@ -257,42 +257,42 @@ void TFormPimMain::MakePopupMenu()
 {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    ItemNormal = addItem(PopupMenu1, "ItemNormal", "元のｻｲｽﾞに戻す(&R)");
-    ItemMin = addItem(PopupMenu1, "ItemMin", "最小化(&N)");
+    ItemNormal = addItem(PopupMenu1, "ItemNormal", tr("元のｻｲｽﾞに戻す(&R)"));
+    ItemMin = addItem(PopupMenu1, "ItemMin", tr("最小化(&N)"));
     addSeparator(PopupMenu1, "N5");
-    ItemSatyOnTop = addItem(PopupMenu1, "ItemSatyOnTop", "常に手前に表示(&F)");
+    ItemSatyOnTop = addItem(PopupMenu1, "ItemSatyOnTop", tr("常に手前に表示(&F)"));
     ItemSatyOnTop->setCheckable(true);
-    ItemDispBtn = addItem(PopupMenu1, "ItemDispBtn", "ボタンを表示(&B)");
+    ItemDispBtn = addItem(PopupMenu1, "ItemDispBtn", tr("ボタンを表示(&B)"));
     ItemDispBtn->setCheckable(true);
     addSeparator(PopupMenu1, "K1");
-    ItemScrStartStop = addItem(PopupMenu1, "ItemScrStartStop", "スクロールの？？／？？(&T)");
-    ItemScrReset = addItem(PopupMenu1, "ItemScrReset", "スクロールのリセット(&E)");
+    ItemScrStartStop = addItem(PopupMenu1, "ItemScrStartStop", tr("スクロールの？？／？？(&T)"));
+    ItemScrReset = addItem(PopupMenu1, "ItemScrReset", tr("スクロールのリセット(&E)"));
     addSeparator(PopupMenu1, "N2");
     ModeGroup = new QActionGroup(this);
     ModeGroup->setExclusive(true);
-    const auto addModeItem = [&](const char* name, const char* caption) {
+    const auto addModeItem = [&](const char* name, const QString& caption) {
         QAction* item = addItem(PopupMenu1, name, caption);
         item->setCheckable(true);
         ModeGroup->addAction(item);
         return item;
     };
-    ItemScrH1 = addModeItem("ItemScrH1", "水平文字列スクロール(&1)");
-    ItemScrH2 = addModeItem("ItemScrH2", "水平１文字スクロール(&2)");
-    ItemScrH3 = addModeItem("ItemScrH3", "１文字ずつ表示(&3)");
-    ItemScrV1 = addModeItem("ItemScrV1", "垂直文字列スクロール(&4)");
-    ItemScrV2 = addModeItem("ItemScrV2", "垂直１文字スクロール(&5)");
-    ItemScrRandom = addModeItem("ItemScrRandom", "ランダムスクロール(&6)");
+    ItemScrH1 = addModeItem("ItemScrH1", tr("水平文字列スクロール(&1)"));
+    ItemScrH2 = addModeItem("ItemScrH2", tr("水平１文字スクロール(&2)"));
+    ItemScrH3 = addModeItem("ItemScrH3", tr("１文字ずつ表示(&3)"));
+    ItemScrV1 = addModeItem("ItemScrV1", tr("垂直文字列スクロール(&4)"));
+    ItemScrV2 = addModeItem("ItemScrV2", tr("垂直１文字スクロール(&5)"));
+    ItemScrRandom = addModeItem("ItemScrRandom", tr("ランダムスクロール(&6)"));
     addSeparator(PopupMenu1, "N4");
-    ItemSet = addItem(PopupMenu1, "ItemSet", "設定(&O)...");
+    ItemSet = addItem(PopupMenu1, "ItemSet", tr("設定(&O)..."));
     addSeparator(PopupMenu1, "N1");
-    ItemVer = addItem(PopupMenu1, "ItemVer", "バージョン情報(&A)...");
+    ItemVer = addItem(PopupMenu1, "ItemVer", tr("バージョン情報(&A)..."));
     addSeparator(PopupMenu1, "N3");
-    ItemExit = addItem(PopupMenu1, "ItemExit", "終了(&C)");
+    ItemExit = addItem(PopupMenu1, "ItemExit", tr("終了(&C)"));
     ItemExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
     // The shortcut works while the menu is closed, too.
     addAction(ItemExit);
     // In the menu only while the display shows feeds (ShowOpenLinkItem).
-    ItemOpenLink = new QAction(QStringLiteral("記事を開く(&L)"), PopupMenu1);
+    ItemOpenLink = new QAction(tr("記事を開く(&L)"), PopupMenu1);
     ItemOpenLink->setObjectName(QStringLiteral("ItemOpenLink"));
 }
 

@@ -41,8 +41,8 @@ void TFormPimMain::SpeedBtnDownClick(QObject* Sender)
 
 void TFormPimMain::SetSpeedHints()
 {
-    SpeedBtnUp->SetHint(QStringLiteral("ｽｸﾛｰﾙ速度を上げる[%1]").arg(Engine.ScrStep));
-    SpeedBtnDown->SetHint(QStringLiteral("ｽｸﾛｰﾙ速度を下げる[%1]").arg(Engine.ScrStep));
+    SpeedBtnUp->SetHint(tr("ｽｸﾛｰﾙ速度を上げる[%1]").arg(Engine.ScrStep));
+    SpeedBtnDown->SetHint(tr("ｽｸﾛｰﾙ速度を下げる[%1]").arg(Engine.ScrStep));
 }
 
 void TFormPimMain::CheckStepBounds()
