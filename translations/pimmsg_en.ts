@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>Application</name>
+    <message>
+        <source>不明なエラーが発生しました</source>
+        <translation>An unknown error occurred.</translation>
+    </message>
+</context>
+<context>
     <name>Autostart</name>
     <message>
         <source>フォルダ %1 を作成できません: 同じ名前のファイルがあります</source>
@@ -290,6 +297,24 @@
     </message>
 </context>
 <context>
+    <name>FollowNotice</name>
+    <message>
+        <source>ﾒｯｾｰｼﾞﾌｧｲﾙなし</source>
+        <translation>Message file missing</translation>
+    </message>
+    <message>
+        <source>ﾒｯｾｰｼﾞﾌｧｲﾙを読めません</source>
+        <translation>Cannot read the message file</translation>
+    </message>
+</context>
+<context>
+    <name>MessageBox</name>
+    <message>
+        <source>情報</source>
+        <translation>Information</translation>
+    </message>
+</context>
+<context>
     <name>MessageFile</name>
     <message>
         <source>%1 は通常のファイルではないため、メッセージファイルとして読み込めません</source>
@@ -348,40 +373,6 @@
     </message>
 </context>
 <context>
-    <name>Profile</name>
-    <message>
-        <source>この名前や値は読み返せません</source>
-        <translation>This name or value would not read back the same</translation>
-    </message>
-</context>
-<context>
-    <name>TIniFile</name>
-    <message>
-        <source>フォルダ %1 は他のユーザーのリンクです</source>
-        <translation>The folder %1 is another user&apos;s link</translation>
-    </message>
-    <message>
-        <source>フォルダ %1: %2</source>
-        <translation>Folder %1: %2</translation>
-    </message>
-    <message>
-        <source>フォルダ %1 は他のユーザーのものです</source>
-        <translation>The folder %1 belongs to another user</translation>
-    </message>
-    <message>
-        <source>フォルダ %1 は他のユーザーも書き込めます</source>
-        <translation>Other users can write to the folder %1</translation>
-    </message>
-    <message>
-        <source>%1 に書き込めません: %2</source>
-        <translation>Cannot write to %1: %2.</translation>
-    </message>
-    <message>
-        <source>フォルダ %1 を作成できません: %2</source>
-        <translation>Cannot create the folder %1: %2</translation>
-    </message>
-</context>
-<context>
     <name>MessageFollower</name>
     <message>
         <source>ﾒｯｾｰｼﾞﾌｧｲﾙが変更されたら読み直す(&amp;W)</source>
@@ -400,6 +391,13 @@ Your edits to the messages are not saved.</translation>
     <message>
         <source>ﾌｧｲﾙの内容にする(&amp;F)</source>
         <translation>Reload from &amp;file</translation>
+    </message>
+</context>
+<context>
+    <name>Profile</name>
+    <message>
+        <source>この名前や値は読み返せません</source>
+        <translation>This name or value would not read back the same</translation>
     </message>
 </context>
 <context>
@@ -641,73 +639,6 @@ Save anyway?</translation>
     </message>
 </context>
 <context>
-    <name>TFormPimSet</name>
-    <message>
-        <source>ﾃｷｽﾄﾌｧｲﾙ(*.TXT)(*.[tT][xX][tT])</source>
-        <translation>Text files (*.TXT)(*.[tT][xX][tT])</translation>
-    </message>
-    <message>
-        <source>すべてのﾌｧｲﾙ(*.*)(*)</source>
-        <translation>All files (*.*)(*)</translation>
-    </message>
-    <message>
-        <source>設定</source>
-        <translation>Settings</translation>
-    </message>
-    <message>
-        <source>閉じる</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>確認</source>
-        <translation>Confirm</translation>
-    </message>
-    <message>
-        <source>保存(&amp;S)</source>
-        <translation>&amp;Save</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>TestButton</name>
-    <message>
-        <source>ﾃｽﾄ表示開始(&amp;T)</source>
-        <translation>Start &amp;test</translation>
-    </message>
-    <message>
-        <source>ﾃｽﾄ表示停止(&amp;T)</source>
-        <translation>Stop &amp;test</translation>
-    </message>
-</context>
-<context>
-    <name>Application</name>
-    <message>
-        <source>不明なエラーが発生しました</source>
-        <translation>An unknown error occurred.</translation>
-    </message>
-</context>
-<context>
-    <name>FollowNotice</name>
-    <message>
-        <source>ﾒｯｾｰｼﾞﾌｧｲﾙなし</source>
-        <translation>Message file missing</translation>
-    </message>
-    <message>
-        <source>ﾒｯｾｰｼﾞﾌｧｲﾙを読めません</source>
-        <translation>Cannot read the message file</translation>
-    </message>
-</context>
-<context>
-    <name>MessageBox</name>
-    <message>
-        <source>情報</source>
-        <translation>Information</translation>
-    </message>
-</context>
-<context>
     <name>TAboutBox</name>
     <message>
         <source>バージョン情報</source>
@@ -862,6 +793,75 @@ Save anyway?</translation>
     <message>
         <source>ｽｸﾛｰﾙ速度を下げる[%1]</source>
         <translation>Slower [%1]</translation>
+    </message>
+</context>
+<context>
+    <name>TFormPimSet</name>
+    <message>
+        <source>ﾃｷｽﾄﾌｧｲﾙ(*.TXT)(*.[tT][xX][tT])</source>
+        <translation>Text files (*.TXT)(*.[tT][xX][tT])</translation>
+    </message>
+    <message>
+        <source>すべてのﾌｧｲﾙ(*.*)(*)</source>
+        <translation>All files (*.*)(*)</translation>
+    </message>
+    <message>
+        <source>設定</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>確認</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TIniFile</name>
+    <message>
+        <source>フォルダ %1 は他のユーザーのリンクです</source>
+        <translation>The folder %1 is another user&apos;s link</translation>
+    </message>
+    <message>
+        <source>フォルダ %1: %2</source>
+        <translation>Folder %1: %2</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 は他のユーザーのものです</source>
+        <translation>The folder %1 belongs to another user</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 は他のユーザーも書き込めます</source>
+        <translation>Other users can write to the folder %1</translation>
+    </message>
+    <message>
+        <source>%1 に書き込めません: %2</source>
+        <translation>Cannot write to %1: %2.</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 を作成できません: %2</source>
+        <translation>Cannot create the folder %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TestButton</name>
+    <message>
+        <source>ﾃｽﾄ表示開始(&amp;T)</source>
+        <translation>Start &amp;test</translation>
+    </message>
+    <message>
+        <source>ﾃｽﾄ表示停止(&amp;T)</source>
+        <translation>Stop &amp;test</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 #include "settings/inisettings.h"
 #include "text/cp932.h"
 #include "types/errors.h"
+#include "types/font.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -60,6 +61,8 @@ SettingsMessagePage::SettingsMessagePage(SettingsHost& host, QTabWidget* tabs) :
     ComboBoxMsgEnc->addItems(
         // The two encodings' names are the same in every language.
         {tr("自動"), QStringLiteral("Shift-JIS"), QStringLiteral("UTF-8")});
+    // The dialog's fixed-pitch face would cut "Shift-JIS" in a box this narrow.
+    ComboBoxMsgEnc->setFont(DesignFont("ＭＳ Ｐゴシック", -17).toQFont());
     LabelMsgEnc->setBuddy(ComboBoxMsgEnc);
 
     connect(EditTxtFileName, &QLineEdit::textChanged, this,

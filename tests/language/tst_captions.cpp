@@ -173,9 +173,6 @@ void checkComboBox(const QComboBox* combo, QStringList& faults)
               ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
               .width();
     for (int i = 0; i < combo->count(); ++i) {
-        // The encoding's name, alike in both languages, is cut by a few pixels in the design.
-        if (combo->itemText(i) == QLatin1String("Shift-JIS"))
-            continue;
         if (const int needed = advance(combo, combo->itemText(i)); needed > room)
             faults += misfit(combo, combo->itemText(i), needed, room);
     }
