@@ -61,22 +61,6 @@
 <context>
     <name>FeedCache</name>
     <message>
-        <source>フォルダ %1 は他のユーザーのリンクです</source>
-        <translation>The folder %1 is another user&apos;s link</translation>
-    </message>
-    <message>
-        <source>フォルダ %1: %2</source>
-        <translation>Folder %1: %2</translation>
-    </message>
-    <message>
-        <source>フォルダ %1 は他のユーザーのものです</source>
-        <translation>The folder %1 belongs to another user</translation>
-    </message>
-    <message>
-        <source>フォルダ %1 は他のユーザーも書き込めます</source>
-        <translation>Other users can write to the folder %1</translation>
-    </message>
-    <message>
         <source>キャッシュのフォルダがありません</source>
         <translation>No cache folder</translation>
     </message>
@@ -294,6 +278,22 @@
     <message>
         <source>%1 が読める大きさを超えます</source>
         <translation>%1 would grow beyond the size that can be read</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 は他のユーザーのリンクです</source>
+        <translation>The folder %1 is another user&apos;s link</translation>
+    </message>
+    <message>
+        <source>フォルダ %1: %2</source>
+        <translation>Folder %1: %2</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 は他のユーザーのものです</source>
+        <translation>The folder %1 belongs to another user</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 は他のユーザーも書き込めます</source>
+        <translation>Other users can write to the folder %1</translation>
     </message>
 </context>
 <context>
@@ -828,22 +828,6 @@ Save anyway?</translation>
 </context>
 <context>
     <name>TIniFile</name>
-    <message>
-        <source>フォルダ %1 は他のユーザーのリンクです</source>
-        <translation>The folder %1 is another user&apos;s link</translation>
-    </message>
-    <message>
-        <source>フォルダ %1: %2</source>
-        <translation>Folder %1: %2</translation>
-    </message>
-    <message>
-        <source>フォルダ %1 は他のユーザーのものです</source>
-        <translation>The folder %1 belongs to another user</translation>
-    </message>
-    <message>
-        <source>フォルダ %1 は他のユーザーも書き込めます</source>
-        <translation>Other users can write to the folder %1</translation>
-    </message>
     <message>
         <source>%1 に書き込めません: %2</source>
         <translation>Cannot write to %1: %2.</translation>

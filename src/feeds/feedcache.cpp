@@ -21,32 +21,12 @@ constexpr QByteArrayView Magic = "pimmsg feed copy 1\n";
 // A validator longer than this is not kept (a header line is never that long in earnest).
 constexpr qsizetype MaxValidator = 1024;
 
-// Why a folder is not the user's own to keep the copies in, or nothing: another user who owns
-// it, or anyone who may write in it, could plant a link there or a copy of their own making.
-QString foreignFolder(const QByteArray& folder)
-{
-    const QString shown = PrintableFileName(DecodeFileName(folder));
-    struct stat st;
-    if (::lstat(folder.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != geteuid())
-        return QCoreApplication::translate("FeedCache", "フォルダ %1 は他のユーザーのリンクです")
-            .arg(shown);
-    if (::stat(folder.constData(), &st) != 0)
-        return QCoreApplication::translate("FeedCache", "フォルダ %1: %2")
-            .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
-    if (st.st_uid != geteuid())
-        return QCoreApplication::translate("FeedCache", "フォルダ %1 は他のユーザーのものです")
-            .arg(shown);
-    if (st.st_mode & S_IWOTH)
-        return QCoreApplication::translate("FeedCache", "フォルダ %1 は他のユーザーも書き込めます")
-            .arg(shown);
-    return QString();
-}
-
 // The cache folder and its parent (pimmsg) are the user's own.
 QString foreignCacheFolders(const QByteArray& folder)
 {
-    const QString foreign = foreignFolder(FileWrite::folderOf(folder));
-    return foreign.isEmpty() ? foreignFolder(folder) : foreign;
+    // Another user, or anyone who may write in them, could plant a link or a copy there.
+    const QString foreign = FileWrite::foreignFolder(FileWrite::folderOf(folder));
+    return foreign.isEmpty() ? FileWrite::foreignFolder(folder) : foreign;
 }
 
 // One header line "name value"; the value holds no line break and is not too long.

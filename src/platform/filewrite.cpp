@@ -226,6 +226,25 @@ bool makeOwnFolders(const QByteArray& folder)
     return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST;
 }
 
+QString foreignFolder(const QByteArray& folder)
+{
+    const QString shown = PrintableFileName(DecodeFileName(folder));
+    struct stat st;
+    if (::lstat(folder.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != geteuid())
+        return QCoreApplication::translate("FileWrite", "フォルダ %1 は他のユーザーのリンクです")
+            .arg(shown);
+    if (::stat(folder.constData(), &st) != 0)
+        return QCoreApplication::translate("FileWrite", "フォルダ %1: %2")
+            .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    if (st.st_uid != geteuid())
+        return QCoreApplication::translate("FileWrite", "フォルダ %1 は他のユーザーのものです")
+            .arg(shown);
+    if (st.st_mode & S_IWOTH)
+        return QCoreApplication::translate("FileWrite", "フォルダ %1 は他のユーザーも書き込めます")
+            .arg(shown);
+    return QString();
+}
+
 QString Failure::describe() const
 {
     QString text = QCoreApplication::translate("FileWrite", step)

@@ -90,6 +90,14 @@ QByteArray folderOf(const QByteArray& path);
 // the path names something else than a folder.
 bool makeOwnFolders(const QByteArray& folder);
 
+// Why a folder is not the user's own to keep their files in, or nothing: another user's link,
+// a folder that cannot be looked at, one another user owns, or one anyone may write in. Any of
+// those could plant a link there that sends a write into a file of the user's, or a file of
+// their own making. A folder that the user's group may write is the usual result of a mkdir
+// under Debian's umask 002 and stays the user's: a link a group member plants in it is refused
+// by the writer itself.
+QString foreignFolder(const QByteArray& folder);
+
 // Opens a regular file for reading without blocking on a FIFO or a device: the descriptor, or
 // -1 (errno set) when the path names something else or cannot be opened.
 int openRegularForReading(const QByteArray& path);

@@ -232,34 +232,6 @@ QByteArray TIniFile::ReadString(const QByteArray& section, const QByteArray& key
     return GetPrivateProfileString(section, key, defaultValue, m_fileName);
 }
 
-namespace {
-
-// Why a folder is not the user's own to keep settings in, or nothing. Another user who owns
-// it, or anyone who may write in it, could put a link there that sends the settings into a file
-// of ours. A folder that the user's group may write is the usual result of a mkdir under
-// Debian's umask 002 and stays the user's: a link that a group member plants in it is refused
-// by the writer itself.
-QString foreignFolder(const QByteArray& folder)
-{
-    struct stat st;
-    if (::lstat(folder.constData(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != geteuid())
-        return QCoreApplication::translate("TIniFile", "フォルダ %1 は他のユーザーのリンクです")
-            .arg(PrintableFileName(DecodeFileName(folder)));
-    if (::stat(folder.constData(), &st) != 0)
-        return QCoreApplication::translate("TIniFile", "フォルダ %1: %2")
-            .arg(PrintableFileName(DecodeFileName(folder)),
-                 QString::fromLocal8Bit(std::strerror(errno)));
-    if (st.st_uid != geteuid())
-        return QCoreApplication::translate("TIniFile", "フォルダ %1 は他のユーザーのものです")
-            .arg(PrintableFileName(DecodeFileName(folder)));
-    if (st.st_mode & S_IWOTH)
-        return QCoreApplication::translate("TIniFile", "フォルダ %1 は他のユーザーも書き込めます")
-            .arg(PrintableFileName(DecodeFileName(folder)));
-    return QString();
-}
-
-} // namespace
-
 bool TIniFile::inUserFolder() const
 {
     if (m_inUserFolder)
@@ -284,7 +256,7 @@ void TIniFile::WriteString(const QByteArray& section, const QByteArray& key,
                           .arg(PrintableFileName(DecodeFileName(folder)),
                                QString::fromLocal8Bit(std::strerror(errno))));
     if (inUserFolder()) {
-        const QString foreign = foreignFolder(folder);
+        const QString foreign = FileWrite::foreignFolder(folder);
         if (!foreign.isEmpty())
             throw refused(foreign);
     }
