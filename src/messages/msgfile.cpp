@@ -50,6 +50,10 @@ namespace {
 
 // The document's dynamic property that says its blocks carry their line ends as user state.
 constexpr const char* LineEndsPerBlock = "pimmsgLineEndsPerBlock";
+// And the one that says it was filled from a UTF-8 file, whose characters that the editor
+// cannot hold are kept as the escapes of their bytes. In Shift-JIS text the same escapes are
+// broken bytes, which the display shows as they are.
+constexpr const char* HoldsUtf8Bytes = "pimmsgHoldsUtf8Bytes";
 
 QLatin1StringView lineEndText(LineEnd lineEnd)
 {
@@ -137,6 +141,7 @@ void keepLineEnds(QTextDocument& document, const QByteArray& bytes, MessageEncod
     bool mixed = false;
     if (encoding != MessageEncoding::ShiftJis)
         forEachLineEnd(bytes, [&](LineEnd kind) { mixed = mixed || kind != style; });
+    document.setProperty(HoldsUtf8Bytes, encoding != MessageEncoding::ShiftJis);
     document.setProperty(LineEndsPerBlock, mixed);
     if (!mixed)
         return;
@@ -350,7 +355,9 @@ QByteArray messageLine(const QTextDocument& document, int index)
     // lacks. At most three units of the line make one byte of the display (such a character,
     // a pair of surrogates written as "?"), so the first 3 x 4,096 units give the first 4,096
     // bytes whenever the line is that long.
-    const QString text = withHeldCharactersShown(line.left(3 * MaxMessageLineBytes + 3));
+    const QString head = line.left(3 * MaxMessageLineBytes + 3);
+    const QString text
+        = document.property(HoldsUtf8Bytes).toBool() ? withHeldCharactersShown(head) : head;
     // Every character encodes to at least one byte, so the first 4,096 characters give the
     // first 4,096 bytes whenever the whole line is that long; only then is the rest encoded.
     QByteArray bytes = encodeCp932(text.left(MaxMessageLineBytes));

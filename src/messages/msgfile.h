@@ -34,7 +34,8 @@ enum class LineEnd { CrLf, Lf, Cr };
 LineEnd messageLineEnd(const QByteArray& bytes, MessageEncoding encoding);
 
 // Notes in the document, just filled with the text of these bytes, the line end of each of its
-// lines where they differ; the next fill with another text needs it again.
+// lines where they differ, and whether the text is a UTF-8 file's; the next fill with another
+// text needs it again.
 void keepLineEnds(QTextDocument& document, const QByteArray& bytes, MessageEncoding encoding);
 
 // The file's text for the editor's document: its lines separated by the line end (or each

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void unreadableFile_data();
     void unreadableFile();
     void invalidShiftJisRoundTrips();
+    void brokenBytesShownAsTheyAre_data();
+    void brokenBytesShownAsTheyAre();
     void binaryFileRoundTrips();
     void refusedFile_data();
     void refusedFile();
@@ -223,6 +225,38 @@ void TestMsgFile::invalidShiftJisRoundTrips()
     QCOMPARE(messageCount(message.document), 8);
     QCOMPARE(messageLine(message.document, 2), QByteArray("lead byte at the end \x82"));
     QCOMPARE(message.saved(), expected);
+}
+
+void TestMsgFile::brokenBytesShownAsTheyAre_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("encoding"); // MessageEncoding; -1: filled without a file's notes
+    QTest::addColumn<QByteArray>("shown");
+    // 85 C2 is no Shift-JIS code and 85 ends the file: the escapes of C2 85 spell NEL's UTF-8,
+    // which only a UTF-8 file holds that way.
+    const QByteArray broken("\x85\xC2\x85");
+    QTest::newRow("shift-jis file") << broken << int(MessageEncoding::ShiftJis) << broken;
+    QTest::newRow("text without a file") << broken << -1 << broken;
+    QTest::newRow("utf-8 file, NEL")
+        << QByteArray("a\xC2\x85z") << int(MessageEncoding::Utf8) << QByteArray("a?z");
+}
+
+// A Shift-JIS file's broken bytes reach the display unchanged, even where they happen to spell
+// a character that a UTF-8 file keeps as its bytes; that character shows as "?".
+void TestMsgFile::brokenBytesShownAsTheyAre()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, encoding);
+    QFETCH(QByteArray, shown);
+    QTextDocument document;
+    if (encoding < 0) {
+        document.setPlainText(messageTextFromBytes(bytes));
+    } else {
+        document.setPlainText(messageTextFromFile(bytes, MessageEncoding(encoding)));
+        keepLineEnds(document, bytes, MessageEncoding(encoding));
+    }
+    QCOMPARE(messageCount(document), 1);
+    QCOMPARE(messageLine(document, 0), shown);
 }
 
 // Random bytes, NULs and stray line ends included, load without harm and come back with only
