@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QStringList>
 #include <QTest>
 
@@ -35,6 +37,20 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The names a file dialog lists in a folder, sorted.
+inline QStringList listedNames(const QFileDialog& dialog, const QString& folder)
+{
+    const auto* model = dialog.findChild<QFileSystemModel*>();
+    QStringList names;
+    if (!model)
+        return names;
+    const QModelIndex index = model->index(folder);
+    for (int row = 0; row < model->rowCount(index); ++row)
+        names.append(model->index(row, 0, index).data().toString());
+    names.sort();
+    return names;
 }
 
 // The dialog's boxes and choosers answered by code; unset, they run as the user sees them.

@@ -330,18 +330,11 @@ void TestPimSetEnglish::filtersKeepTheirPatterns()
     dialog.setDirectory(dir.path());
     auto* model = dialog.findChild<QFileSystemModel*>();
     QVERIFY(model);
-    const auto listed = [&] {
-        QStringList names;
-        const QModelIndex folder = model->index(dir.path());
-        for (int row = 0; row < model->rowCount(folder); ++row)
-            names.append(model->index(row, 0, folder).data().toString());
-        names.sort();
-        return names;
-    };
     dialog.selectNameFilter(dialog.nameFilters().at(0));
-    QTRY_COMPARE(listed(), (QStringList {"B.TXT", "a.txt", "c.TxT"}));
+    QTRY_COMPARE(listedNames(dialog, dir.path()), (QStringList {"B.TXT", "a.txt", "c.TxT"}));
     dialog.selectNameFilter(dialog.nameFilters().at(1));
-    QTRY_COMPARE(listed(), (QStringList {"B.TXT", "a.txt", "c.TxT", "d.doc"}));
+    QTRY_COMPARE(listedNames(dialog, dir.path()),
+                 (QStringList {"B.TXT", "a.txt", "c.TxT", "d.doc"}));
 }
 
 QTEST_MAIN(TestPimSetEnglish)

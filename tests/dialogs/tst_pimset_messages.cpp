@@ -329,18 +329,11 @@ void TestPimSetMessages::openFilterMatchesAnyLetterCase()
 
     auto* model = dialog.findChild<QFileSystemModel*>();
     QVERIFY(model);
-    const auto listed = [&] {
-        QStringList names;
-        const QModelIndex folder = model->index(m_dir->path());
-        for (int row = 0; row < model->rowCount(folder); ++row)
-            names.append(model->index(row, 0, folder).data().toString());
-        names.sort();
-        return names;
-    };
     dialog.selectNameFilter(dialog.nameFilters().at(0));
-    QTRY_COMPARE(listed(), (QStringList {"B.TXT", "a.txt", "c.TxT"}));
+    QTRY_COMPARE(listedNames(dialog, m_dir->path()), (QStringList {"B.TXT", "a.txt", "c.TxT"}));
     dialog.selectNameFilter(dialog.nameFilters().at(1));
-    QTRY_COMPARE(listed(), (QStringList {"B.TXT", "a.txt", "c.TxT", "d.doc", "noext"}));
+    QTRY_COMPARE(listedNames(dialog, m_dir->path()),
+                 (QStringList {"B.TXT", "a.txt", "c.TxT", "d.doc", "noext"}));
     QCOMPARE(FormPimSet->SaveDialog1()->nameFilters().size(), 1);
     QCOMPARE(FormPimSet->SaveDialog1()->nameFilters().at(0), dialog.nameFilters().at(0));
 }
