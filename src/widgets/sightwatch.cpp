@@ -92,8 +92,10 @@ bool SightWatch::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Hide:
         // A window shown again starts uncovered; the server reports otherwise once it maps.
-        if (watched == m_window)
+        if (watched == m_window) {
             m_covered = false;
+            m_unobscured = false;
+        }
         recheck();
         break;
     case QEvent::WindowStateChange:
@@ -114,6 +116,7 @@ void SightWatch::selectVisibilityEvents()
 {
 #ifdef PIMMSG_HAVE_XCB
     m_nativeId = 0;
+    m_unobscured = false;
     const auto* x11
         = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     // Only the X11 platform itself: others may answer with a connection of their own.
@@ -158,6 +161,9 @@ bool SightWatch::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (visibility->window != m_nativeId)
         return false;
     m_covered = visibility->state == XCB_VISIBILITY_FULLY_OBSCURED;
+    const bool unobscured = visibility->state == XCB_VISIBILITY_UNOBSCURED;
+    m_uncoverings += unobscured && !m_unobscured;
+    m_unobscured = unobscured;
     recheck();
 #else
     Q_UNUSED(eventType);

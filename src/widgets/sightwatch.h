@@ -24,6 +24,12 @@ public:
     // A window that is not shown counts as seen: it paints nothing anyway, and what it holds
     // stays true for the moment it is shown.
     bool Seen() const { return m_seen; }
+    // Whether the X server says that no other window covers any part of the window: false off
+    // X11 and until it says so.
+    bool Unobscured() const { return m_unobscured; }
+    // How often it has become so: what was covered until then shows what the window had last
+    // drawn there only once Qt has painted it again, which its exposure may ask for later.
+    quint64 Uncoverings() const { return m_uncoverings; }
     // Called when the window goes out of sight, before its updates are switched off.
     void SetGoneFromSight(std::function<void()> goneFromSight)
     {
@@ -49,6 +55,8 @@ private:
     std::function<void()> m_goneFromSight;
     unsigned m_nativeId = 0; // the X11 window reported on; 0 off X11
     bool m_covered = false;
+    bool m_unobscured = false;
+    quint64 m_uncoverings = 0;
     bool m_minimized = false;
     bool m_seen = true;
 };

@@ -16,6 +16,7 @@
 #include "widgets/accessibleticker.h"
 #include "widgets/application.h"
 #include "widgets/borderless.h"
+#include "widgets/directstrip.h"
 #include "widgets/icon.h"
 #include "widgets/messagebox.h"
 #include "widgets/panel.h"
@@ -90,6 +91,8 @@ TFormPimMain::~TFormPimMain()
     // Before the controls that it watches go.
     delete Pointer;
     Pointer = nullptr;
+    delete Direct;
+    Direct = nullptr;
     // Before the engine goes: a minimised window hidden on its way out counts as seen again.
     delete Sight;
     Sight = nullptr;
@@ -347,6 +350,9 @@ void TFormPimMain::ItemVerClick(QObject* Sender)
 // make it: the strip to its right is free surface to grab the window by.
 void TFormPimMain::ArrangeControls()
 {
+    // A panel that moves has its pixels copied by Qt: they must be the window's.
+    if (Direct)
+        Direct->Resync();
     const int m = PanelMsgBase->x();
     // The bar is aligned to the top: while visible it spans the client width. Hidden, it takes
     // the outer width less the sizing frame's two sides, which is the client width as well, so

@@ -14,6 +14,7 @@
 #include "engine/messagelist.h"
 #include "engine/scrollengine.h"
 #include "types/colors.h"
+#include "window/labellooks.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,6 +28,7 @@ class QActionGroup;
 class QMenu;
 class QUrl;
 class PointerControls;
+class DirectStrip;
 class SightWatch;
 class TMMTimer;
 class TFont;
@@ -93,6 +95,8 @@ public:
     // Whether anyone can see the message panel: while nobody can (minimised, covered, no
     // area), the labels are not moved and the panel paints nothing (widgets/sightwatch.h).
     SightWatch* Sight = nullptr;
+    // On X11, a label that only moves is drawn straight onto the window (widgets/directstrip.h).
+    DirectStrip* Direct = nullptr;
 
     // The scroll engine: its state and its labels, which the window copies onto LabelMsgStr
     // and LabelMsgChr after every step.
@@ -223,6 +227,8 @@ private:
     QSize MeasureCaption(EngineLabelId label, const QByteArray& caption);
     // A width the caption takes at least, from what the label measured before.
     int CaptionWidthAtLeast(EngineLabelId label, const QByteArray& caption) const;
+    // One engine label onto its widget (the caption, then place and size).
+    void ShowEngineLabel(const EngineLabel& from, THSLabel* to, bool mayShift);
     // The character label takes the string label's looks: font, shadow and transparency.
     void MatchCharLabel();
     void SetSpeedHints();
@@ -242,6 +248,7 @@ private:
     bool m_destroyed = false;
     bool m_saidCannotKeepAbove = false;
     bool m_catchingUp = false; // ticks that fell due while unseen are running
+    LabelLooksSerials m_labelLooks; // what each message label draws, for Direct's pictures
 };
 
 extern TFormPimMain* FormPimMain;

@@ -15,6 +15,7 @@
 #include "settings/inisettings.h"
 #include "types/font.h"
 #include "widgets/application.h"
+#include "widgets/directstrip.h"
 #include "widgets/panel.h"
 #include "widgets/sightwatch.h"
 #include "widgets/speedbutton.h"
@@ -95,19 +96,33 @@ private:
     THSLabel* m_labels[2];
 };
 
-// The caption first: the measure has normally given it to the label already.
-void showLabel(const EngineLabel& from, THSLabel* to, const TPanel* panel, bool mayShift)
+} // namespace
+
+// The caption first: the measure has normally given it to the label already. A label that only
+// changes place is drawn straight onto the window where it can be, else shifted the Qt way;
+// whatever Qt moves itself must find its pixels current.
+void TFormPimMain::ShowEngineLabel(const EngineLabel& from, THSLabel* to, bool mayShift)
 {
     to->SetCaption(from.Caption);
     if (to->geometry() == from.Rect)
         return;
-    if (mayShift && canShift(from.Rect, to, panel))
+    if (mayShift && canShift(from.Rect, to, PanelMsg)) {
+        const QColor backdrop = ColorToRGB(PanelMsg->Color());
+        const LabelLooks looks {to->Caption(), to->size(),        to->Font(),    to->Lettering(),
+                                to->Color(),   to->Transparent(), to->Enabled(), backdrop.rgb()};
+        if (Direct
+            && Direct->Shift(to, from.Rect.topLeft(), backdrop,
+                             m_labelLooks.For(to == LabelMsgStr ? 0 : 1, looks)))
+            return;
+        if (Direct)
+            Direct->Resync();
         to->ShiftTo(from.Rect.topLeft());
-    else
-        to->SetBounds(from.Rect.x(), from.Rect.y(), from.Rect.width(), from.Rect.height());
+        return;
+    }
+    if (Direct)
+        Direct->Resync();
+    to->SetBounds(from.Rect.x(), from.Rect.y(), from.Rect.width(), from.Rect.height());
 }
-
-} // namespace
 
 void TFormPimMain::SeedRandom(std::uint32_t seed)
 {
@@ -141,8 +156,8 @@ void TFormPimMain::ShowEngineLabels(bool mayShift)
     if (Sight && !Sight->Seen())
         return;
     Engine.MeasurePending();
-    showLabel(Engine.LabelMsgStr, LabelMsgStr, PanelMsg, mayShift);
-    showLabel(Engine.LabelMsgChr, LabelMsgChr, PanelMsg, mayShift);
+    ShowEngineLabel(Engine.LabelMsgStr, LabelMsgStr, mayShift);
+    ShowEngineLabel(Engine.LabelMsgChr, LabelMsgChr, mayShift);
     if (LabelMsgChr->isHidden() == Engine.LabelMsgChr.Visible)
         LabelMsgChr->setVisible(Engine.LabelMsgChr.Visible);
 }

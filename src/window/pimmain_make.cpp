@@ -10,6 +10,7 @@
 #include "widgets/accessibleticker.h"
 #include "widgets/application.h"
 #include "widgets/borderless.h"
+#include "widgets/directstrip.h"
 #include "widgets/icon.h"
 #include "widgets/panel.h"
 #include "widgets/sightwatch.h"
@@ -106,6 +107,7 @@ TFormPimMain::TFormPimMain(QWidget* parent)
         ShowEngineLabels(false);
     });
     Sight->SetGoneFromSight([this] { HoldTicks(); });
+    Direct = new DirectStrip(this, PanelMsg, Sight);
 
     if (!Application::MainForm())
         Application::SetMainForm(this);

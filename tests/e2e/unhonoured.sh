@@ -8,8 +8,9 @@ source "$(dirname "$0")/lib/x11.bash"
 x11_start
 
 notes() { grep -c 'cannot keep a window above others' "$APP_LOG" || true; }
-paints() { grep -cE 'Drawing|Flushing' "$APP_LOG" || true; }
-export QT_LOGGING_RULES='qt.widgets.painting.info=true'
+paints() { grep -cE 'Drawing|Flushing|Shifting' "$APP_LOG" || true; }
+# Qt's paints and flushes, and the moves the program draws straight onto the window.
+export QT_LOGGING_RULES='qt.widgets.painting.info=true;pimmsg.painting.info=true'
 
 # case: what the root window says it supports, FrmStyle at start, the note expected at start
 cases=(
@@ -60,7 +61,7 @@ menu_key n
 xwininfo -id "$APP_WINDOW" | grep -q IsViewable || fail "the window left the screen"
 ! xprop -id "$APP_WINDOW" WM_STATE | grep -qi iconic || fail "the window is Iconic"
 before=$(paints)
-wait_until 5 "[ \$(grep -cE 'Drawing|Flushing' '$APP_LOG') -gt $((before + 20)) ]" \
+wait_until 5 "[ \$(grep -cE 'Drawing|Flushing|Shifting' '$APP_LOG') -gt $((before + 20)) ]" \
     || fail "the ticker stopped painting after an unhonoured minimise ($(paints) paints, $before before)"
 stop_app TERM
 [ "$STATUS" = 0 ] || fail "exit status $STATUS after the minimise"

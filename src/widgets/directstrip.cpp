@@ -1,0 +1,376 @@
+#include "widgets/directstrip.h"
+
+#include "widgets/sightwatch.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QRegion>
+#include <QSysInfo>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#ifdef PIMMSG_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
+// One line per move drawn straight, beside Qt's own log of its paints (qt.widgets.painting).
+Q_LOGGING_CATEGORY(lcDirect, "pimmsg.painting")
+
+namespace {
+
+// A piece of the picture holds at most this many pixels (1 MiB), drawn ahead along the move: a
+// line wider than the strip is drawn some thousand pixels at a time, never whole.
+constexpr int PicturePixels = 256 * 1024;
+// What a move may bring into view at once; more is a jump, which Qt paints better.
+constexpr int RevealedPixels = 64 * 1024;
+// Pixels per PutImage, well below the least request size that X allows (256 KiB).
+constexpr int PutPixels = 16 * 1024;
+
+int pixelsOf(const QRegion& region)
+{
+    int pixels = 0;
+    for (const QRect& rect : region)
+        pixels += rect.width() * rect.height();
+    return pixels;
+}
+
+#ifdef PIMMSG_HAVE_XCB
+// The depth of a true-colour visual with 8 bits each of red, green and blue (in that order from
+// the top), or 0 for any other.
+std::uint8_t rgbDepthOf(const xcb_setup_t* setup, xcb_visualid_t visual)
+{
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen)) {
+        for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem; xcb_depth_next(&d)) {
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+                const xcb_visualtype_t* const type = v.data;
+                if (type->visual_id != visual)
+                    continue;
+                const bool rgb = type->_class == XCB_VISUAL_CLASS_TRUE_COLOR
+                    && type->red_mask == 0xff0000 && type->green_mask == 0xff00
+                    && type->blue_mask == 0xff;
+                return rgb ? d.data->depth : 0;
+            }
+        }
+    }
+    return 0;
+}
+
+// Whether an image of that depth takes one 32-bit word per pixel, rows unpadded.
+bool wordPerPixel(const xcb_setup_t* setup, std::uint8_t depth)
+{
+    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+        if (f.data->depth == depth)
+            return f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    }
+    return false;
+}
+#endif
+
+} // namespace
+
+// The X side: the connection, the window that was checked and the graphics context made for it.
+struct DirectStrip::Native {
+#ifdef PIMMSG_HAVE_XCB
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = 0;
+    bool fit = false; // the window's visual takes QImage::Format_RGB32 pixels as they are
+    std::uint8_t depth = 0;
+    xcb_gcontext_t gc = 0;
+    std::uint8_t gcDepth = 0;
+    std::uint32_t foreground = 0;
+    std::vector<std::uint32_t> packed; // the rows of one PutImage
+
+    ~Native()
+    {
+        freeGc();
+    }
+
+    bool alive() const
+    {
+        return connection && !xcb_connection_has_error(connection);
+    }
+
+    void freeGc()
+    {
+        if (gc != 0 && alive())
+            xcb_free_gc(connection, gc);
+        gc = 0;
+    }
+
+    // Whether the window's pixels are 32-bit words 0x00RRGGBB in the client's byte order, as
+    // the pictures are; asked once per window.
+    bool takes(xcb_window_t id)
+    {
+        if (id == window)
+            return fit;
+        window = id;
+        fit = readVisual(id);
+        if (fit && (gc == 0 || gcDepth != depth)) {
+            freeGc();
+            gc = xcb_generate_id(connection);
+            const std::uint32_t noExposures = 0;
+            // No GraphicsExpose: a copy within a window that nothing covers loses nothing, and
+            // an event per tick would wake the program once more.
+            xcb_create_gc(connection, gc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+            gcDepth = depth;
+            foreground = 0;
+        }
+        return fit;
+    }
+
+    bool readVisual(xcb_window_t id)
+    {
+        xcb_get_window_attributes_reply_t* const attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, id), nullptr);
+        if (!attributes)
+            return false;
+        const xcb_visualid_t visual = attributes->visual;
+        std::free(attributes);
+        const xcb_setup_t* const setup = xcb_get_setup(connection);
+        if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+            return false;
+        depth = rgbDepthOf(setup, visual);
+        return (depth == 24 || depth == 32) && setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST
+            && wordPerPixel(setup, depth);
+    }
+
+    void copy(const QRect& from, const QPoint& to)
+    {
+        xcb_copy_area(connection, window, window, gc, std::int16_t(from.x()),
+                      std::int16_t(from.y()), std::int16_t(to.x()), std::int16_t(to.y()),
+                      std::uint16_t(from.width()), std::uint16_t(from.height()));
+    }
+
+    void fill(const QRegion& region, QRgb colour)
+    {
+        const std::uint32_t pixel = depth == 32 ? colour | 0xff000000U : colour & 0xffffffU;
+        if (pixel != foreground) {
+            xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &pixel);
+            foreground = pixel;
+        }
+        std::vector<xcb_rectangle_t> rects;
+        for (const QRect& r : region)
+            rects.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
+                             std::uint16_t(r.height())});
+        xcb_poly_fill_rectangle(connection, window, gc, std::uint32_t(rects.size()), rects.data());
+    }
+
+    // The part of image at source, put at the window's `at`, in bands of whole rows.
+    void put(const QImage& image, const QRect& source, const QPoint& at)
+    {
+        const int width = source.width();
+        const int rowsPerPut = std::max(1, PutPixels / width);
+        for (int row = 0; row < source.height(); row += rowsPerPut) {
+            const int rows = std::min(rowsPerPut, source.height() - row);
+            packed.resize(std::size_t(width) * std::size_t(rows));
+            for (int y = 0; y < rows; ++y) {
+                const auto* line = reinterpret_cast<const std::uint32_t*>(
+                    image.constScanLine(source.y() + row + y));
+                std::memcpy(packed.data() + std::size_t(y) * std::size_t(width), line + source.x(),
+                            std::size_t(width) * sizeof(std::uint32_t));
+            }
+            xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, std::uint16_t(width),
+                          std::uint16_t(rows), std::int16_t(at.x()), std::int16_t(at.y() + row), 0,
+                          depth, std::uint32_t(packed.size() * sizeof(std::uint32_t)),
+                          reinterpret_cast<const std::uint8_t*>(packed.data()));
+        }
+    }
+
+    void flush()
+    {
+        xcb_flush(connection);
+    }
+#endif
+};
+
+DirectStrip::DirectStrip(QWidget* window, QWidget* area, const SightWatch* sight)
+    : QObject(window), m_window(window), m_area(area), m_sight(sight),
+      m_native(std::make_unique<Native>())
+{
+#ifdef PIMMSG_HAVE_XCB
+    const auto* x11
+        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // Only the X11 platform itself: others may answer with a connection of their own.
+    if (x11 && QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_native->connection = x11->connection();
+#endif
+    window->installEventFilter(this);
+    watchWindowHandle();
+}
+
+DirectStrip::~DirectStrip() = default;
+
+void DirectStrip::watchWindowHandle()
+{
+    // The exposures come to the window's QWindow, which Qt makes when the window is first
+    // shown and may make anew.
+    if (QWindow* handle = m_window ? m_window->windowHandle() : nullptr)
+        handle->installEventFilter(this);
+}
+
+bool DirectStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::WinIdChange)
+            watchWindowHandle();
+    } else if (event->type() == QEvent::Expose && m_window && watched == m_window->windowHandle()) {
+        // Qt shows an exposed part from its backing store: those pixels must be current.
+        Resync();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void DirectStrip::Resync()
+{
+    if (!m_stale)
+        return;
+    m_stale = false;
+    if (!m_area)
+        return;
+    // Qt paints an opaque child only where the child itself is marked, never for its parent.
+    m_area->update();
+    for (QObject* object : m_area->children()) {
+        if (auto* child = qobject_cast<QWidget*>(object); child && !child->isWindow())
+            child->update();
+    }
+}
+
+bool DirectStrip::usable(const QWidget* child) const
+{
+#ifdef PIMMSG_HAVE_XCB
+    if (!m_native->alive() || !m_window || !m_area || !m_sight || !m_sight->Seen()
+        || !m_sight->Unobscured() || child->parentWidget() != m_area || !child->isVisible()
+        || !m_window->updatesEnabled() || !m_area->updatesEnabled()
+        || !qFuzzyCompare(m_window->devicePixelRatio(), 1.0))
+        return false;
+    const QWindow* const handle = m_window->windowHandle();
+    return handle && handle->handle() && m_native->takes(xcb_window_t(handle->winId()));
+#else
+    Q_UNUSED(child);
+    return false;
+#endif
+}
+
+// The area's rectangle cut by each ancestor's up to the window, in the area's coordinates.
+QRect DirectStrip::reachableArea() const
+{
+    QRect reach = m_area->rect();
+    QPoint offset;
+    for (const QWidget* w = m_area; w != m_window && w->parentWidget(); w = w->parentWidget()) {
+        offset += w->pos();
+        reach &= w->parentWidget()->rect().translated(-offset);
+    }
+    return reach;
+}
+
+// Whether a widget that Qt stacks above the area (or above one of its ancestors) lies over rect.
+bool DirectStrip::overlapped(const QRect& inArea) const
+{
+    QRect rect = inArea;
+    for (const QWidget* w = m_area; w != m_window; w = w->parentWidget()) {
+        const QWidget* const parent = w->parentWidget();
+        if (!parent)
+            return true;
+        rect.translate(w->pos());
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size();
+             ++i) {
+            const auto* sibling = qobject_cast<const QWidget*>(siblings.at(i));
+            if (sibling && !sibling->isWindow() && sibling->isVisible()
+                && sibling->geometry().intersects(rect))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The child as Qt paints it over backdrop, at least its part `part` (in its coordinates). A new
+// piece reaches from there along the way that the move brings the child into view.
+const QImage& DirectStrip::pictureOf(QWidget* child, const QRect& part, const QPoint& delta,
+                                     const QColor& backdrop, quint64 looks)
+{
+    Picture& picture = m_picture;
+    if (picture.child == child && picture.looks == looks && picture.rect.contains(part))
+        return picture.image;
+    QRect rect = part;
+    if (delta.x() != 0) {
+        const int reach = std::max(part.width(), PicturePixels / std::max(1, child->height()));
+        rect = delta.x() < 0 ? QRect(part.left(), 0, reach, child->height())
+                             : QRect(part.right() + 1 - reach, 0, reach, child->height());
+    } else {
+        const int reach = std::max(part.height(), PicturePixels / std::max(1, child->width()));
+        rect = delta.y() < 0 ? QRect(0, part.top(), child->width(), reach)
+                             : QRect(0, part.bottom() + 1 - reach, child->width(), reach);
+    }
+    rect = (rect & child->rect()) | part;
+    picture.child = child;
+    picture.looks = looks;
+    picture.rect = rect;
+    picture.image = QImage(rect.size(), QImage::Format_RGB32);
+    picture.image.fill(backdrop);
+    child->render(&picture.image, QPoint(), QRegion(rect), QWidget::RenderFlags());
+    return picture.image;
+}
+
+bool DirectStrip::Shift(QWidget* child, const QPoint& to, const QColor& backdrop, quint64 looks)
+{
+#ifdef PIMMSG_HAVE_XCB
+    if (!usable(child))
+        return false;
+    // Just uncovered: the window is painted whole the Qt way first, whether or not its exposure
+    // has come, so that the copies below take the pixels that belong there.
+    if (m_sight->Uncoverings() != m_uncoverings) {
+        m_uncoverings = m_sight->Uncoverings();
+        m_stale = true;
+        Resync();
+        return false;
+    }
+    const QRect from = child->geometry();
+    const QRect next(to, from.size());
+    const QPoint delta = to - from.topLeft();
+    const QRect reach = reachableArea();
+    if (delta.isNull() || reach.isEmpty() || overlapped(reach & (from | next)))
+        return false;
+    // What the copy takes along, where it lands; what the move brings into view; what it leaves.
+    const QRect landed = (from & reach).translated(delta) & reach;
+    const QRegion revealed = QRegion(next & reach) - landed;
+    const QRegion cleared = QRegion(from & reach) - next;
+    if (pixelsOf(revealed) > RevealedPixels)
+        return false;
+    const QImage* picture = nullptr;
+    if (!revealed.isEmpty())
+        picture
+            = &pictureOf(child, revealed.boundingRect().translated(-to), delta, backdrop, looks);
+
+    // Qt takes the new place without painting or copying anything: the window shows it below.
+    child->setAttribute(Qt::WA_OutsideWSRange, true);
+    child->move(to);
+    child->setAttribute(Qt::WA_OutsideWSRange, false);
+
+    const QPoint offset = m_area->mapTo(m_window, QPoint());
+    if (!landed.isEmpty())
+        m_native->copy(landed.translated(offset - delta), landed.topLeft() + offset);
+    if (!cleared.isEmpty())
+        m_native->fill(cleared.translated(offset), backdrop.rgb());
+    for (const QRect& rect : revealed)
+        m_native->put(*picture, rect.translated(-to - m_picture.rect.topLeft()),
+                      rect.topLeft() + offset);
+    m_native->flush();
+    qCInfo(lcDirect) << "Shifting" << child << "to" << to << "straight onto the window";
+    m_stale = true;
+    ++m_shifts;
+    return true;
+#else
+    Q_UNUSED(child);
+    Q_UNUSED(to);
+    Q_UNUSED(backdrop);
+    Q_UNUSED(looks);
+    return false;
+#endif
+}

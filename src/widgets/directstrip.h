@@ -1,0 +1,74 @@
+// DirectStrip: a child's move drawn straight onto the window's X11 window, the least that moving
+// pixels costs: one CopyArea takes along what the child shows, one PutImage brings in what the
+// move shows of it for the first time (from a picture of the child, drawn ahead in pieces), and a
+// fill clears what it leaves; then one flush, and Qt neither paints nor flushes anything.
+//
+// Qt's backing store keeps what it last painted there, so its pixels lag behind the window's.
+// They are only ever shown again by an exposure or by a move of Qt's own, which copies them:
+// before either the area is marked to be painted anew (the exposure is watched here; a caller
+// that moves a child the Qt way calls Resync first).
+//
+// It draws only where that is exact: on X11 at a pixel ratio of 1, in a 24-bit true-colour window
+// that no other window covers any part of, for a child with nothing but one flat colour under
+// its old and its new place and no widget over either. Anywhere else Shift declines, and the
+// caller moves the child as Qt does.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+class SightWatch;
+
+class DirectStrip : public QObject {
+public:
+    // area: the children's parent, within window; sight tells whether the window is uncovered.
+    DirectStrip(QWidget* window, QWidget* area, const SightWatch* sight);
+    ~DirectStrip() override;
+    DirectStrip(const DirectStrip&) = delete;
+    DirectStrip& operator=(const DirectStrip&) = delete;
+
+    // Moves child to `to` (in the area's coordinates) on the window and in Qt's geometry, with
+    // `backdrop` as the one colour under its old and its new place. `looks` names what the
+    // child draws: another value whenever its caption, font, colours or size change, so that
+    // the picture is drawn anew. False when it cannot here; then nothing was done.
+    bool Shift(QWidget* child, const QPoint& to, const QColor& backdrop, quint64 looks);
+    // Qt is about to move a child of the area by its own means: what it would copy is painted
+    // anew first.
+    void Resync();
+    // Moves drawn straight so far, for telling which way a tick went.
+    qint64 Shifts() const { return m_shifts; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Native;
+    struct Picture {
+        const QWidget* child = nullptr;
+        quint64 looks = 0;
+        QRect rect; // the part of the child drawn, in its coordinates
+        QImage image;
+    };
+
+    bool usable(const QWidget* child) const;
+    QRect reachableArea() const;
+    bool overlapped(const QRect& inArea) const;
+    const QImage& pictureOf(QWidget* child, const QRect& part, const QPoint& delta,
+                            const QColor& backdrop, quint64 looks);
+    void watchWindowHandle();
+
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_area;
+    const SightWatch* m_sight;
+    std::unique_ptr<Native> m_native;
+    Picture m_picture;
+    bool m_stale = false; // the window shows moves that Qt's backing store does not hold
+    quint64 m_uncoverings = 0; // the sight's count when the area was last painted whole
+    qint64 m_shifts = 0;
+};

@@ -1,0 +1,180 @@
+// On a real X server, where a label that only moves is drawn straight onto the window: what the
+// X server shows of the message panel after each tick, against a full repaint of it, through
+// line ends, pauses and line changes (where the window goes the Qt way again), an exposure and a
+// window laid over part of it. Run by the test x11_direct (tests/e2e/tools/x11-run.sh); on
+// another platform it skips.
+#include "pimmain_fixture.h"
+
+#include "text/sjis.h"
+#include "types/lettering.h"
+#include "widgets/directstrip.h"
+#include "widgets/sightwatch.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+using namespace PimMainTesting;
+
+namespace {
+
+QRect panelInWindow()
+{
+    const TPanel* panel = FormPimMain->PanelMsg;
+    return {panel->mapTo(FormPimMain, QPoint()), panel->size()};
+}
+
+// What the X server shows of the panel, once the pending paints are done.
+QImage shownPanel()
+{
+    QCoreApplication::sendPostedEvents();
+    const QRect area = panelInWindow();
+    const QPixmap shot = FormPimMain->screen()->grabWindow(
+        FormPimMain->windowHandle()->winId(), area.x(), area.y(), area.width(), area.height());
+    return shot.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage repaintedPanel()
+{
+    return FormPimMain->grab(panelInWindow()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The first tick whose picture differs, or -1; at most `ticks`, through `lineChanges` lines.
+int firstWrongTick(int ticks, int lineChanges, int* changes = nullptr)
+{
+    int changed = 0;
+    for (int n = 0; n < ticks && changed < lineChanges; ++n) {
+        const int line = FormPimMain->Engine.LineIndex;
+        if (FormPimMain->Engine.LineEndPending())
+            pauseTick(FormPimMain->Engine.DelayTicks + 1);
+        tick();
+        changed += FormPimMain->Engine.LineIndex != line;
+        if (shownPanel() != repaintedPanel())
+            return n;
+    }
+    if (changes)
+        *changes = changed;
+    return -1;
+}
+
+} // namespace
+
+class TstPimMainDirect : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("needs an X server: the test x11_direct runs this on one");
+    }
+    void init() { createForms(); }
+    void cleanup() { destroyForms(); }
+
+    void tickShowsFullRepaint_data();
+    void tickShowsFullRepaint();
+    void exposedPartShowsCurrentPixels();
+    void partlyCoveredGoesTheQtWay();
+};
+
+void TstPimMainDirect::tickShowsFullRepaint_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("shadow");
+    QTest::addColumn<bool>("transparent");
+    // Longer than the panel is wide, with double-byte characters and an empty line after it.
+    const QByteArray longLine = "Pimmsg " + sjis("メッセージの表示 ") + "scrolls along, "
+        + sjis("漢字とかな ") + "and on and on, far beyond the right edge of the panel, "
+        + "to the very end of the line.";
+    const QList<QByteArray> shortLines {"Ab C", "", sjis("あい")};
+    const QList<QByteArray> longLines {longLine, "", "x"};
+    for (int mode = 0; mode <= 4; ++mode) {
+        QTest::addRow("mode %d, short lines", mode) << mode << shortLines << 5 << false << true;
+        QTest::addRow("mode %d, long line, shadow", mode) << mode << longLines << 3 << true << true;
+        QTest::addRow("mode %d, opaque label", mode) << mode << shortLines << 7 << true << false;
+    }
+}
+
+// After every tick the X server shows exactly what painting the panel anew shows; the moves are
+// drawn straight onto the window where a label only moves.
+void TstPimMainDirect::tickShowsFullRepaint()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(int, step);
+    QFETCH(bool, shadow);
+    QFETCH(bool, transparent);
+    Save3DLabel({shadow, TColor(0x0000C0), false}); // dark red
+    setMessageLines(lines);
+    FormPimMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormPimMain));
+    QTRY_VERIFY(FormPimMain->Sight->Unobscured());
+    startInMode(mode);
+    FormPimMain->LabelMsgStr->SetTransparent(transparent);
+    FormPimMain->LabelMsgChr->SetTransparent(transparent);
+    FormPimMain->Engine.ScrStep = step;
+
+    int lineChanges = 0;
+    QCOMPARE(firstWrongTick(3000, 3, &lineChanges), -1);
+    QCOMPARE(lineChanges, 3);
+    // Every mode but the one that shows its line in place moves a label.
+    if (mode != 2)
+        QVERIFY(FormPimMain->Direct->Shifts() > 0);
+}
+
+// Qt shows an exposed part from its backing store, which the straight-drawn moves passed by: it
+// is painted anew first. Without that, the part shows the text where it was before those moves.
+void TstPimMainDirect::exposedPartShowsCurrentPixels()
+{
+    setMessageLines({"Exposed after a run of straight-drawn moves"});
+    FormPimMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormPimMain));
+    QTRY_VERIFY(FormPimMain->Sight->Unobscured());
+    startInMode(0);
+    FormPimMain->Engine.ScrStep = 4;
+    tick(60);
+    const qint64 before = FormPimMain->Direct->Shifts();
+    QVERIFY(before >= 50);
+
+    QWindow* const handle = FormPimMain->windowHandle();
+    QExposeEvent expose(QRegion(QRect(QPoint(), FormPimMain->size())));
+    QCoreApplication::sendEvent(handle, &expose);
+    QCOMPARE(shownPanel(), repaintedPanel());
+}
+
+// A window over part of the strip: a copy within the window would take pixels that are not
+// there, so the moves go the Qt way (from its backing store) until nothing covers it again.
+void TstPimMainDirect::partlyCoveredGoesTheQtWay()
+{
+    setMessageLines({"Partly covered by another window, then uncovered again"});
+    FormPimMain->move(0, 0);
+    FormPimMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FormPimMain));
+    QTRY_VERIFY(FormPimMain->Sight->Unobscured());
+    startInMode(0);
+    FormPimMain->Engine.ScrStep = 2;
+    tick(20);
+
+    QWidget cover;
+    cover.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    const QRect panel = panelInWindow().translated(FormPimMain->geometry().topLeft());
+    cover.setGeometry(panel.center().x(), panel.top() - 10, 60, panel.height() + 20);
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    QTRY_VERIFY(!FormPimMain->Sight->Unobscured());
+    QVERIFY(FormPimMain->Sight->Seen());
+    const qint64 covered = FormPimMain->Direct->Shifts();
+    tick(30);
+    QCOMPARE(FormPimMain->Direct->Shifts(), covered);
+
+    cover.hide();
+    QTRY_VERIFY(FormPimMain->Sight->Unobscured());
+    QCOMPARE(firstWrongTick(40, 1), -1);
+    QVERIFY(FormPimMain->Direct->Shifts() > covered);
+}
+
+QTEST_MAIN(TstPimMainDirect)
+#include "tst_pimmain_direct.moc"
