@@ -2,8 +2,8 @@
 # The display's CPU cost per tick, on a strip 1280 px wide, next to the least that moving the
 # pixels costs and next to the peer ticker tickr: each program alone on its own Xvfb, at two
 # settings (10 ms / 1 px and 20 ms / 2 px) and with two lines (a short one and one of 4,000
-# bytes). The CPU time (user + system, all threads) of the program and of its X server is read
-# from /proc over a window after a warm-up, as milliseconds per tick (of the nominal period).
+# bytes). The CPU time (all threads, as the scheduler counts it) of the program and of its X server
+# is read from /proc over a window after a warm-up, as milliseconds per tick (of the nominal period).
 #
 # The programs:
 #   limit  bench/xcblimit.c, a bare XCB program: per tick one CopyArea that shifts the window's
@@ -65,7 +65,6 @@ strip_h=23
 # gives a 25 px panel: the limit and the floor get the same strip.
 ours_window_h=35
 ours_panel_h=25
-hz=$(getconf CLK_TCK)
 
 if [ ! -x build/pimmsg ] || [ ! -x build/bench/qtfloor ]; then
     echo "building build/pimmsg and build/bench/qtfloor" >&2
@@ -116,11 +115,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# User + system time of a process and all its threads, in clock ticks.
+# The CPU time of a process and all its threads, in nanoseconds: the scheduler's own count
+# (schedstat), not the clock-tick sampling of /proc/PID/stat, which is too coarse for a few
+# seconds of ticks that cost a tenth of a millisecond each. A thread that ended is not counted.
 cpu_of() {
-    local rest
-    rest=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null) || return 1
-    awk '{ print $12 + $13 }' <<<"$rest"
+    [ -d "/proc/$1/task" ] || return 1
+    cat "/proc/$1/task/"*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%d\n", sum }'
 }
 
 now() { date +%s.%N; }
@@ -168,10 +168,10 @@ measure() {
     b=$(cpu_of "$pid") || return 1
     xb=$(cpu_of "$xvfb_pid") || return 1
     t1=$(now)
-    awk -v a="$a" -v b="$b" -v xa="$xa" -v xb="$xb" -v t0="$t0" -v t1="$t1" -v hz="$hz" \
+    awk -v a="$a" -v b="$b" -v xa="$xa" -v xb="$xb" -v t0="$t0" -v t1="$t1" \
         -v p="$period_ms" 'BEGIN {
             t = t1 - t0; ticks = t * 1000 / p
-            cpu = (b - a) / hz; x = (xb - xa) / hz
+            cpu = (b - a) / 1e9; x = (xb - xa) / 1e9
             printf "%.2f %.3f %.2f %.3f\n", cpu / t * 100, cpu * 1000 / ticks, x / t * 100, x * 1000 / ticks
         }'
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -19,8 +20,9 @@
 #include <cstdlib>
 #endif
 
-// One line per move drawn straight, beside Qt's own log of its paints (qt.widgets.painting).
-Q_LOGGING_CATEGORY(lcDirect, "pimmsg.painting")
+// One line per move drawn straight, beside Qt's own log of its paints (qt.widgets.painting);
+// off unless asked for (pimmsg.painting.info=true).
+Q_LOGGING_CATEGORY(lcDirect, "pimmsg.painting", QtWarningMsg)
 
 namespace {
 
@@ -32,12 +34,52 @@ constexpr int RevealedPixels = 64 * 1024;
 // Pixels per PutImage, well below the least request size that X allows (256 KiB).
 constexpr int PutPixels = 16 * 1024;
 
-int pixelsOf(const QRegion& region)
+// What is left of a rectangle when another is cut out of it: at most four rectangles, the band
+// above the cut, the one below it and the two beside it. (QRegion would do, at a few allocations
+// per tick.)
+struct Rects {
+    std::array<QRect, 4> items;
+    int count = 0;
+
+    const QRect* begin() const { return items.data(); }
+    const QRect* end() const { return items.data() + count; }
+    bool isEmpty() const { return count == 0; }
+    void add(const QRect& rect)
+    {
+        if (!rect.isEmpty())
+            items[std::size_t(count++)] = rect;
+    }
+    int pixels() const
+    {
+        int sum = 0;
+        for (const QRect& rect : *this)
+            sum += rect.width() * rect.height();
+        return sum;
+    }
+    QRect bounds() const
+    {
+        QRect all;
+        for (const QRect& rect : *this)
+            all |= rect;
+        return all;
+    }
+};
+
+Rects minus(const QRect& whole, const QRect& cut)
 {
-    int pixels = 0;
-    for (const QRect& rect : region)
-        pixels += rect.width() * rect.height();
-    return pixels;
+    Rects left;
+    const QRect inside = whole & cut;
+    if (inside.isEmpty()) {
+        left.add(whole);
+        return left;
+    }
+    left.add(QRect(whole.left(), whole.top(), whole.width(), inside.top() - whole.top()));
+    left.add(
+        QRect(whole.left(), inside.bottom() + 1, whole.width(), whole.bottom() - inside.bottom()));
+    left.add(QRect(whole.left(), inside.top(), inside.left() - whole.left(), inside.height()));
+    left.add(
+        QRect(inside.right() + 1, inside.top(), whole.right() - inside.right(), inside.height()));
+    return left;
 }
 
 #ifdef PIMMSG_HAVE_XCB
@@ -147,18 +189,19 @@ struct DirectStrip::Native {
                       std::uint16_t(from.width()), std::uint16_t(from.height()));
     }
 
-    void fill(const QRegion& region, QRgb colour)
+    void fill(const Rects& area, const QPoint& offset, QRgb colour)
     {
         const std::uint32_t pixel = depth == 32 ? colour | 0xff000000U : colour & 0xffffffU;
         if (pixel != foreground) {
             xcb_change_gc(connection, gc, XCB_GC_FOREGROUND, &pixel);
             foreground = pixel;
         }
-        std::vector<xcb_rectangle_t> rects;
-        for (const QRect& r : region)
-            rects.push_back({std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
-                             std::uint16_t(r.height())});
-        xcb_poly_fill_rectangle(connection, window, gc, std::uint32_t(rects.size()), rects.data());
+        std::array<xcb_rectangle_t, 4> rects {};
+        std::uint32_t count = 0;
+        for (const QRect& r : area)
+            rects[count++] = {std::int16_t(r.x() + offset.x()), std::int16_t(r.y() + offset.y()),
+                              std::uint16_t(r.width()), std::uint16_t(r.height())};
+        xcb_poly_fill_rectangle(connection, window, gc, count, rects.data());
     }
 
     // The part of image at source, put at the window's `at`, in bands of whole rows.
@@ -298,15 +341,17 @@ const QImage& DirectStrip::pictureOf(QWidget* child, const QRect& part, const QP
     Picture& picture = m_picture;
     if (picture.child == child && picture.looks == looks && picture.rect.contains(part))
         return picture.image;
+    // Across the move it spans what this move brings into view: a wide line that moves up
+    // needs only the columns the strip shows of it.
     QRect rect = part;
     if (delta.x() != 0) {
-        const int reach = std::max(part.width(), PicturePixels / std::max(1, child->height()));
-        rect = delta.x() < 0 ? QRect(part.left(), 0, reach, child->height())
-                             : QRect(part.right() + 1 - reach, 0, reach, child->height());
+        const int reach = std::max(part.width(), PicturePixels / std::max(1, part.height()));
+        rect = delta.x() < 0 ? QRect(part.left(), part.top(), reach, part.height())
+                             : QRect(part.right() + 1 - reach, part.top(), reach, part.height());
     } else {
-        const int reach = std::max(part.height(), PicturePixels / std::max(1, child->width()));
-        rect = delta.y() < 0 ? QRect(0, part.top(), child->width(), reach)
-                             : QRect(0, part.bottom() + 1 - reach, child->width(), reach);
+        const int reach = std::max(part.height(), PicturePixels / std::max(1, part.width()));
+        rect = delta.y() < 0 ? QRect(part.left(), part.top(), part.width(), reach)
+                             : QRect(part.left(), part.bottom() + 1 - reach, part.width(), reach);
     }
     rect = (rect & child->rect()) | part;
     picture.child = child;
@@ -339,14 +384,13 @@ bool DirectStrip::Shift(QWidget* child, const QPoint& to, const QColor& backdrop
         return false;
     // What the copy takes along, where it lands; what the move brings into view; what it leaves.
     const QRect landed = (from & reach).translated(delta) & reach;
-    const QRegion revealed = QRegion(next & reach) - landed;
-    const QRegion cleared = QRegion(from & reach) - next;
-    if (pixelsOf(revealed) > RevealedPixels)
+    const Rects revealed = minus(next & reach, landed);
+    const Rects cleared = minus(from & reach, next);
+    if (revealed.pixels() > RevealedPixels)
         return false;
     const QImage* picture = nullptr;
     if (!revealed.isEmpty())
-        picture
-            = &pictureOf(child, revealed.boundingRect().translated(-to), delta, backdrop, looks);
+        picture = &pictureOf(child, revealed.bounds().translated(-to), delta, backdrop, looks);
 
     // Qt takes the new place without painting or copying anything: the window shows it below.
     child->setAttribute(Qt::WA_OutsideWSRange, true);
@@ -357,7 +401,7 @@ bool DirectStrip::Shift(QWidget* child, const QPoint& to, const QColor& backdrop
     if (!landed.isEmpty())
         m_native->copy(landed.translated(offset - delta), landed.topLeft() + offset);
     if (!cleared.isEmpty())
-        m_native->fill(cleared.translated(offset), backdrop.rgb());
+        m_native->fill(cleared, offset, backdrop.rgb());
     for (const QRect& rect : revealed)
         m_native->put(*picture, rect.translated(-to - m_picture.rect.topLeft()),
                       rect.topLeft() + offset);

@@ -227,8 +227,9 @@ private:
     QSize MeasureCaption(EngineLabelId label, const QByteArray& caption);
     // A width the caption takes at least, from what the label measured before.
     int CaptionWidthAtLeast(EngineLabelId label, const QByteArray& caption) const;
-    // One engine label onto its widget (the caption, then place and size).
-    void ShowEngineLabel(const EngineLabel& from, THSLabel* to, bool mayShift);
+    // One engine label onto its widget (the caption, then place and size): true when that was
+    // drawn straight onto the window (or nothing changed), leaving Qt nothing to paint.
+    bool ShowEngineLabel(const EngineLabel& from, THSLabel* to, bool mayShift);
     // The character label takes the string label's looks: font, shadow and transparency.
     void MatchCharLabel();
     void SetSpeedHints();
@@ -249,6 +250,7 @@ private:
     bool m_saidCannotKeepAbove = false;
     bool m_catchingUp = false; // ticks that fell due while unseen are running
     LabelLooksSerials m_labelLooks; // what each message label draws, for Direct's pictures
+    bool m_leftQtNothing = false; // the last ShowEngineLabels left Qt nothing to paint
 };
 
 extern TFormPimMain* FormPimMain;

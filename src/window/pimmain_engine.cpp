@@ -100,12 +100,13 @@ private:
 
 // The caption first: the measure has normally given it to the label already. A label that only
 // changes place is drawn straight onto the window where it can be, else shifted the Qt way;
-// whatever Qt moves itself must find its pixels current.
-void TFormPimMain::ShowEngineLabel(const EngineLabel& from, THSLabel* to, bool mayShift)
+// whatever Qt moves itself must find its pixels current. True when that left Qt nothing to paint.
+bool TFormPimMain::ShowEngineLabel(const EngineLabel& from, THSLabel* to, bool mayShift)
 {
+    const bool sameCaption = to->Caption() == from.Caption;
     to->SetCaption(from.Caption);
     if (to->geometry() == from.Rect)
-        return;
+        return sameCaption;
     if (mayShift && canShift(from.Rect, to, PanelMsg)) {
         const QColor backdrop = ColorToRGB(PanelMsg->Color());
         const LabelLooks looks {to->Caption(), to->size(),        to->Font(),    to->Lettering(),
@@ -113,15 +114,16 @@ void TFormPimMain::ShowEngineLabel(const EngineLabel& from, THSLabel* to, bool m
         if (Direct
             && Direct->Shift(to, from.Rect.topLeft(), backdrop,
                              m_labelLooks.For(to == LabelMsgStr ? 0 : 1, looks)))
-            return;
+            return sameCaption;
         if (Direct)
             Direct->Resync();
         to->ShiftTo(from.Rect.topLeft());
-        return;
+        return false;
     }
     if (Direct)
         Direct->Resync();
     to->SetBounds(from.Rect.x(), from.Rect.y(), from.Rect.width(), from.Rect.height());
+    return false;
 }
 
 void TFormPimMain::SeedRandom(std::uint32_t seed)
@@ -156,10 +158,13 @@ void TFormPimMain::ShowEngineLabels(bool mayShift)
     if (Sight && !Sight->Seen())
         return;
     Engine.MeasurePending();
-    ShowEngineLabel(Engine.LabelMsgStr, LabelMsgStr, mayShift);
-    ShowEngineLabel(Engine.LabelMsgChr, LabelMsgChr, mayShift);
-    if (LabelMsgChr->isHidden() == Engine.LabelMsgChr.Visible)
+    const bool strDone = ShowEngineLabel(Engine.LabelMsgStr, LabelMsgStr, mayShift);
+    const bool chrDone = ShowEngineLabel(Engine.LabelMsgChr, LabelMsgChr, mayShift);
+    m_leftQtNothing = strDone && chrDone;
+    if (LabelMsgChr->isHidden() == Engine.LabelMsgChr.Visible) {
         LabelMsgChr->setVisible(Engine.LabelMsgChr.Visible);
+        m_leftQtNothing = false;
+    }
 }
 
 void TFormPimMain::SetMessageFont(const TFont& font)
@@ -186,9 +191,11 @@ void TFormPimMain::MMTimerScrMsgTimer(QObject* Sender, std::int32_t dwTickCount)
     // Caught up, the labels and the accessible name follow the engine once, at the end.
     if (m_catchingUp)
         return;
+    m_leftQtNothing = false;
     ShowEngineLabels();
     UpdateMsgAccessible();
-    if (unseen)
+    // Drawn straight onto the window, the tick has nothing left for Qt to paint.
+    if (unseen || m_leftQtNothing)
         return;
     // Painted and flushed now rather than at the next turn of the event loop: the tick's
     // requests then reach the X server in one write, and the loop turns once per tick.
