@@ -274,13 +274,16 @@ void DirectStrip::Resync()
     if (!m_stale)
         return;
     m_stale = false;
+    const QRect stale = m_staleRect;
+    m_staleRect = QRect();
     if (!m_area)
         return;
     // Qt paints an opaque child only where the child itself is marked, never for its parent.
-    m_area->update();
+    m_area->update(stale);
     for (QObject* object : m_area->children()) {
-        if (auto* child = qobject_cast<QWidget*>(object); child && !child->isWindow())
-            child->update();
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && !child->isWindow() && child->geometry().intersects(stale))
+            child->update(stale.translated(-child->pos()) & child->rect());
     }
 }
 
@@ -373,6 +376,7 @@ bool DirectStrip::Shift(QWidget* child, const QPoint& to, const QColor& backdrop
     if (m_sight->Uncoverings() != m_uncoverings) {
         m_uncoverings = m_sight->Uncoverings();
         m_stale = true;
+        m_staleRect = m_area->rect();
         Resync();
         return false;
     }
@@ -408,6 +412,7 @@ bool DirectStrip::Shift(QWidget* child, const QPoint& to, const QColor& backdrop
     m_native->flush();
     qCInfo(lcDirect) << "Shifting" << child << "to" << to << "straight onto the window";
     m_stale = true;
+    m_staleRect |= (from | next) & reach;
     ++m_shifts;
     return true;
 #else

@@ -38,8 +38,8 @@ public:
     // child draws: another value whenever its caption, font, colours or size change, so that
     // the picture is drawn anew. False when it cannot here; then nothing was done.
     bool Shift(QWidget* child, const QPoint& to, const QColor& backdrop, quint64 looks);
-    // Qt is about to move a child of the area by its own means: what it would copy is painted
-    // anew first.
+    // Qt is about to move a child of the area by its own means: what the moves drawn straight
+    // have passed over is painted anew first.
     void Resync();
     // Moves drawn straight so far, for telling which way a tick went.
     qint64 Shifts() const { return m_shifts; }
@@ -69,6 +69,7 @@ private:
     std::unique_ptr<Native> m_native;
     Picture m_picture;
     bool m_stale = false; // the window shows moves that Qt's backing store does not hold
+    QRect m_staleRect; // where, in the area's coordinates
     quint64 m_uncoverings = 0; // the sight's count when the area was last painted whole
     qint64 m_shifts = 0;
 };
