@@ -137,10 +137,73 @@ void CaptionLayout::draw(QPainter& painter, const QRect& rect, std::uint16_t dra
             if (x + piece.width + slack < visible.left() || x - slack > visible.right())
                 continue;
             // Every line sits on the font's own baseline, whatever fallback fonts it uses.
-            piece.line.draw(&painter, QPointF(x, top + ascent - piece.line.ascent()));
+            drawPiece(painter, piece, QPointF(x, top + ascent - piece.line.ascent()), visible);
         }
     }
     painter.restore();
+}
+
+const CaptionLayout::Glyphs& CaptionLayout::glyphsOf(const Piece& piece)
+{
+    if (!piece.glyphs) {
+        auto glyphs = std::make_shared<Glyphs>();
+        glyphs->runs = piece.line.glyphRuns();
+        for (const QGlyphRun& run : std::as_const(glyphs->runs))
+            glyphs->whole = glyphs->whole || run.overline() || run.underline() || run.strikeOut();
+        piece.glyphs = std::move(glyphs);
+    }
+    return *piece.glyphs;
+}
+
+// Draws the glyphs of a piece that may reach into visible: a paint of a character's cells (a
+// caption that grew by one) need not send the other glyphs of its piece through the painter.
+// Each glyph is drawn as the line draws it, at the same place from the same shaping.
+void CaptionLayout::drawPiece(QPainter& painter, const Piece& piece, const QPointF& origin,
+                              const QRectF& visible) const
+{
+    const Glyphs& glyphs = glyphsOf(piece);
+    if (glyphs.whole) {
+        piece.line.draw(&painter, origin);
+        return;
+    }
+    // Glyphs stand out of their cells by as much as pieces may stand out of their boxes.
+    const int slack = lineHeight / 2;
+    const qreal from = visible.left() - slack - origin.x();
+    const qreal to = visible.right() + slack - origin.x();
+    for (qsizetype r = 0; r < glyphs.runs.size(); ++r) {
+        const QGlyphRun& run = glyphs.runs.at(r);
+        const QList<QPointF> positions = run.positions();
+        // Where the cell of the run's last glyph ends: the next run's first glyph, in the
+        // order the line draws them.
+        qreal end = piece.width;
+        if (r + 1 < glyphs.runs.size() && !glyphs.runs.at(r + 1).positions().isEmpty())
+            end = glyphs.runs.at(r + 1).positions().constFirst().x();
+        qsizetype first = positions.size();
+        qsizetype last = 0;
+        for (qsizetype i = 0; i < positions.size(); ++i) {
+            const qreal left = positions.at(i).x();
+            const qreal right = i + 1 < positions.size() ? positions.at(i + 1).x() : end;
+            if (right < left) { // not in one direction: the run goes whole
+                first = 0;
+                last = positions.size();
+                break;
+            }
+            if (right >= from && left <= to) {
+                first = qMin(first, i);
+                last = i + 1;
+            }
+        }
+        if (first >= last)
+            continue;
+        if (first == 0 && last == positions.size()) {
+            painter.drawGlyphRun(origin, run);
+            continue;
+        }
+        QGlyphRun part = run;
+        part.setGlyphIndexes(run.glyphIndexes().mid(first, last - first));
+        part.setPositions(positions.mid(first, last - first));
+        painter.drawGlyphRun(origin, part);
+    }
 }
 
 void CaptionLayout::build(const QByteArray& newText, std::uint16_t layoutFlags, int width,
@@ -206,7 +269,7 @@ int CaptionLayout::shapeWrapped(const QString& part, const QList<int>& underline
     for (int i = 0; i < block->lineCount(); ++i) {
         const QTextLine line = block->lineAt(i);
         const int lineWidth = qCeil(line.naturalTextWidth());
-        lines.push_back({{{line, 0, line.naturalTextWidth()}}, lineWidth});
+        lines.push_back({{{line, 0, line.naturalTextWidth(), {}}}, lineWidth});
         widest = qMax(widest, lineWidth);
     }
     m_blocks.push_back(block);
@@ -280,7 +343,7 @@ void CaptionLayout::appendChunks(Line& line, const QString& lineText, const QLis
         m_chunks.insert(key, block);
         m_blocks.push_back(block);
         const QTextLine shaped = block->lineAt(0);
-        line.pieces.push_back({shaped, x, shaped.naturalTextWidth()});
+        line.pieces.push_back({shaped, x, shaped.naturalTextWidth(), {}});
         x += shaped.naturalTextWidth();
     }
     line.width = qCeil(x);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QGlyphRun>
 #include <QHash>
 #include <QList>
 #include <QRect>
@@ -44,10 +45,18 @@ public:
     // Characters per shaped chunk of a line that is not wrapped.
     static constexpr qsizetype ChunkChars = 32;
 
+    // A piece's glyphs, taken from its line when it is first drawn, so that a paint of a few
+    // pixels draws only the glyphs there. Empty when the line must be drawn whole: text
+    // decorations are drawn along the line's items, not glyph by glyph.
+    struct Glyphs {
+        QList<QGlyphRun> runs;
+        bool whole = false;
+    };
     struct Piece {
         QTextLine line;
         qreal x = 0; // from the line's start
         qreal width = 0;
+        mutable std::shared_ptr<const Glyphs> glyphs;
     };
     struct Line {
         std::vector<Piece> pieces;
@@ -106,6 +115,9 @@ private:
     void appendChunks(Line& line, const QString& lineText, const QList<int>& underlined,
                       qsizetype from, const ChunkMap* previous, const QFont& font);
     void appendLineText(const QByteArray& added);
+    static const Glyphs& glyphsOf(const Piece& piece);
+    void drawPiece(QPainter& painter, const Piece& piece, const QPointF& origin,
+                   const QRectF& visible) const;
     std::shared_ptr<QTextLayout> shapeBlock(const QString& part, const QList<int>& underlined,
                                             qreal lineWidth, const QFont& font);
     static QString chunkKey(const QString& text, const QList<int>& underlined, qsizetype start,
