@@ -81,6 +81,28 @@ bool startsCharacter(const QByteArray& text, qsizetype at)
     return run % 2 == 0;
 }
 
+// Whether after draws the glyphs of before as before does, at the same places, and then more.
+bool beginsWith(const QList<QGlyphRun>& after, const QList<QGlyphRun>& before)
+{
+    if (before.size() > after.size())
+        return false;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const QGlyphRun& grown = after.at(i);
+        const QGlyphRun& was = before.at(i);
+        if (grown.rawFont() != was.rawFont() || grown.flags() != was.flags())
+            return false;
+        const QList<quint32> glyphs = grown.glyphIndexes();
+        const QList<QPointF> positions = grown.positions();
+        const qsizetype count = was.glyphIndexes().size();
+        // Only the last run of before may go on with more glyphs.
+        if (i + 1 < before.size() ? glyphs.size() != count : glyphs.size() < count)
+            return false;
+        if (glyphs.first(count) != was.glyphIndexes() || positions.first(count) != was.positions())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 qsizetype CaptionDifference(const QByteArray& before, const QByteArray& after)
@@ -419,12 +441,10 @@ bool CaptionLayout::extend(const QByteArray& newText, const QFont& font)
     appendLineText(added);
     appendChunks(line, m_lineText, m_lineUnderlined, firstChanged * ChunkChars, nullptr, font);
     // Its characters usually keep their glyphs and places; then only what follows changes.
-    if (partial && partial != m_blocks[firstChanged]) {
-        const QList<QGlyphRun> before = partialPiece.line.glyphRuns();
-        const QTextLine after = line.pieces[firstChanged].line;
-        if (before == after.glyphRuns(0, int(oldLength % ChunkChars)))
-            changedFromX = int(std::floor(pieceEnd(partialPiece)));
-    }
+    // The glyphs compared are those that the pieces draw with.
+    if (partial && partial != m_blocks[firstChanged]
+        && beginsWith(glyphsOf(line.pieces[firstChanged]).runs, glyphsOf(partialPiece).runs))
+        changedFromX = int(std::floor(pieceEnd(partialPiece)));
     size = QSize(line.width, lineHeight);
     text = newText;
     return true;
