@@ -425,8 +425,9 @@ bool CaptionLayout::extend(const QByteArray& newText, const QFont& font)
     const qsizetype firstChanged = oldLength / ChunkChars;
     Line& line = lines.front();
     for (std::size_t i = firstChanged; i < line.pieces.size(); ++i) {
-        // A chunk that no piece uses any more is not kept for later.
-        if (m_blocks[i].use_count() == 2)
+        // A chunk that no piece uses any more is kept for later only while there is room: a
+        // line that is revealed again (a short text shown over and over) then shapes nothing.
+        if (m_blocks[i].use_count() == 2 && m_chunks.size() > kKeptChunks)
             m_chunks.remove(
                 chunkKey(m_lineText, m_lineUnderlined, qsizetype(i) * ChunkChars, nullptr));
     }

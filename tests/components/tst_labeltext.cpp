@@ -73,6 +73,8 @@ private Q_SLOTS:
     void noGrowth_data();
     void noGrowth();
     void growingCharByCharShapesOneChunkEach();
+    void lineRevealedAgainShapesNothing_data();
+    void lineRevealedAgainShapesNothing();
     void rebuildTakesOverChunks_data();
     void rebuildTakesOverChunks();
     void tilesAtPixelRatio_data();
@@ -251,6 +253,39 @@ void TestLabelText::growingCharByCharShapesOneChunkEach()
     fresh.build(line, DT_EXPANDTABS, -1, font);
     QCOMPARE(layout.size, fresh.size);
     QCOMPARE(pieceStarts(layout), pieceStarts(fresh));
+}
+
+void TestLabelText::lineRevealedAgainShapesNothing_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("a short line") << QByteArray("News: the quick brown fox jumps over a lazy dog.");
+    QTest::newRow("Japanese over a chunk's end")
+        << sjis("東京駅発の列車は定刻どおり運行しています。ｱｲｳ ") + letters(20);
+}
+
+// The character-by-character mode reveals the same line again when the text is that one line:
+// the second time, every step finds its chunk shaped already, and draws what it drew before.
+void TestLabelText::lineRevealedAgainShapesNothing()
+{
+    QFETCH(QByteArray, line);
+    const QFont font = gothic();
+    CaptionLayout layout;
+    std::vector<QList<qreal>> first;
+    for (int pass = 0; pass < 2; ++pass) {
+        layout.build({}, DT_EXPANDTABS, -1, font); // the next line starts empty
+        const qsizetype shaped = layout.shapedCount();
+        std::size_t step = 0;
+        for (qsizetype at = 0; at < line.size(); ++step) {
+            at += IsLeadByte(std::uint8_t(line.at(at))) ? 2 : 1;
+            QVERIFY(layout.extend(line.left(at), font));
+            if (pass == 0)
+                first.push_back(pieceStarts(layout) << lineEnd(layout));
+            else
+                QCOMPARE(pieceStarts(layout) << lineEnd(layout), first.at(step));
+        }
+        if (pass == 1)
+            QCOMPARE(layout.shapedCount(), shaped);
+    }
 }
 
 void TestLabelText::rebuildTakesOverChunks_data()
