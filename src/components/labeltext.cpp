@@ -167,14 +167,14 @@ void CaptionLayout::draw(QPainter& painter, const QRect& rect, std::uint16_t dra
 
 const CaptionLayout::Glyphs& CaptionLayout::glyphsOf(const Piece& piece)
 {
-    if (!piece.glyphs) {
-        auto glyphs = std::make_shared<Glyphs>();
-        glyphs->runs = piece.line.glyphRuns();
-        for (const QGlyphRun& run : std::as_const(glyphs->runs))
-            glyphs->whole = glyphs->whole || run.overline() || run.underline() || run.strikeOut();
-        piece.glyphs = std::move(glyphs);
+    Glyphs& glyphs = *piece.glyphs;
+    if (!glyphs.made) {
+        glyphs.made = true;
+        glyphs.runs = piece.line.glyphRuns();
+        for (const QGlyphRun& run : std::as_const(glyphs.runs))
+            glyphs.whole = glyphs.whole || run.overline() || run.underline() || run.strikeOut();
     }
-    return *piece.glyphs;
+    return glyphs;
 }
 
 // Draws the glyphs of a piece that may reach into visible: a paint of a character's cells (a
@@ -285,13 +285,14 @@ int CaptionLayout::shapeWrapped(const QString& part, const QList<int>& underline
                                 const QFont& font)
 {
     const bool wrap = m_option.wrapMode() != QTextOption::NoWrap;
-    const std::shared_ptr<QTextLayout> block
+    const std::shared_ptr<Block> block
         = shapeBlock(part, underlined, wrap ? width : kUnboundedWidth, font);
     int widest = 0;
     for (int i = 0; i < block->lineCount(); ++i) {
         const QTextLine line = block->lineAt(i);
         const int lineWidth = qCeil(line.naturalTextWidth());
-        lines.push_back({{{line, 0, line.naturalTextWidth(), {}}}, lineWidth});
+        lines.push_back(
+            {{{line, 0, line.naturalTextWidth(), std::make_shared<Glyphs>()}}, lineWidth});
         widest = qMax(widest, lineWidth);
     }
     m_blocks.push_back(block);
@@ -309,12 +310,12 @@ void CaptionLayout::keepSomeChunks(const ChunkMap& previous)
     }
 }
 
-std::shared_ptr<QTextLayout> CaptionLayout::shapeBlock(const QString& part,
-                                                       const QList<int>& underlined,
-                                                       qreal lineWidth, const QFont& font)
+std::shared_ptr<CaptionLayout::Block> CaptionLayout::shapeBlock(const QString& part,
+                                                                const QList<int>& underlined,
+                                                                qreal lineWidth, const QFont& font)
 {
     ++m_shaped;
-    auto block = std::make_shared<QTextLayout>(part, font);
+    auto block = std::make_shared<Block>(part, font);
     block->setTextOption(m_option);
     block->setCacheEnabled(true);
     QList<QTextLayout::FormatRange> underlines;
@@ -357,7 +358,7 @@ void CaptionLayout::appendChunks(Line& line, const QString& lineText, const QLis
     for (qsizetype start = from; start < qMax<qsizetype>(lineText.size(), 1); start += ChunkChars) {
         QList<int> local;
         const QString key = chunkKey(lineText, underlined, start, &local);
-        std::shared_ptr<QTextLayout> block = m_chunks.value(key);
+        std::shared_ptr<Block> block = m_chunks.value(key);
         if (!block && previous)
             block = previous->value(key);
         if (!block)
@@ -365,7 +366,7 @@ void CaptionLayout::appendChunks(Line& line, const QString& lineText, const QLis
         m_chunks.insert(key, block);
         m_blocks.push_back(block);
         const QTextLine shaped = block->lineAt(0);
-        line.pieces.push_back({shaped, x, shaped.naturalTextWidth(), {}});
+        line.pieces.push_back({shaped, x, shaped.naturalTextWidth(), block->glyphs});
         x += shaped.naturalTextWidth();
     }
     line.width = qCeil(x);
@@ -432,7 +433,7 @@ bool CaptionLayout::extend(const QByteArray& newText, const QFont& font)
                 chunkKey(m_lineText, m_lineUnderlined, qsizetype(i) * ChunkChars, nullptr));
     }
     // The partial chunk, to compare with its successor below.
-    const std::shared_ptr<QTextLayout> partial
+    const std::shared_ptr<Block> partial
         = oldLength % ChunkChars ? m_blocks[firstChanged] : nullptr;
     const Piece partialPiece = partial ? line.pieces[firstChanged] : Piece {};
     line.pieces.resize(firstChanged);

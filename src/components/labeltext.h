@@ -46,17 +46,18 @@ public:
     static constexpr qsizetype ChunkChars = 32;
 
     // A piece's glyphs, taken from its line when it is first drawn, so that a paint of a few
-    // pixels draws only the glyphs there. Empty when the line must be drawn whole: text
-    // decorations are drawn along the line's items, not glyph by glyph.
+    // pixels draws only the glyphs there; a chunk keeps them for every piece that shows it.
+    // whole: the line must be drawn whole, as text decorations are drawn along its items.
     struct Glyphs {
         QList<QGlyphRun> runs;
         bool whole = false;
+        bool made = false;
     };
     struct Piece {
         QTextLine line;
         qreal x = 0; // from the line's start
         qreal width = 0;
-        mutable std::shared_ptr<const Glyphs> glyphs;
+        std::shared_ptr<Glyphs> glyphs;
     };
     struct Line {
         std::vector<Piece> pieces;
@@ -106,7 +107,13 @@ public:
               const QColor& color) const;
 
 private:
-    using ChunkMap = QHash<QString, std::shared_ptr<QTextLayout>>;
+    // Shaped text and the glyphs of its one line when it is a chunk.
+    class Block : public QTextLayout {
+    public:
+        using QTextLayout::QTextLayout;
+        std::shared_ptr<Glyphs> glyphs = std::make_shared<Glyphs>();
+    };
+    using ChunkMap = QHash<QString, std::shared_ptr<Block>>;
 
     int shapeWrapped(const QString& part, const QList<int>& underlined, int width,
                      const QFont& font);
@@ -118,14 +125,14 @@ private:
     static const Glyphs& glyphsOf(const Piece& piece);
     void drawPiece(QPainter& painter, const Piece& piece, const QPointF& origin,
                    const QRectF& visible) const;
-    std::shared_ptr<QTextLayout> shapeBlock(const QString& part, const QList<int>& underlined,
-                                            qreal lineWidth, const QFont& font);
+    std::shared_ptr<Block> shapeBlock(const QString& part, const QList<int>& underlined,
+                                      qreal lineWidth, const QFont& font);
     static QString chunkKey(const QString& text, const QList<int>& underlined, qsizetype start,
                             QList<int>* local);
 
     // The shaped text that the lines refer to; chunks are kept by their text and underlines so
     // that the next rebuild can take them over.
-    std::vector<std::shared_ptr<QTextLayout>> m_blocks;
+    std::vector<std::shared_ptr<Block>> m_blocks;
     ChunkMap m_chunks;
     QTextOption m_option;
     qsizetype m_shaped = 0;
