@@ -807,11 +807,15 @@ void TestHSLabel::growingLineDrawsAsShapedAfresh_data()
     QTest::newRow("gothic, kerned Latin") << gothic << 0 << kerned << 1.0;
     QTest::newRow("gothic, Japanese") << gothic << 0 << japanese << 1.0;
     QTest::newRow("gothic, Japanese, 2x") << gothic << 0 << japanese << 2.0;
+    QTest::newRow("gothic, made bold and italic")
+        << gothic << int(fsBold | fsItalic) << japanese + kerned << 1.0;
     QTest::newRow("proportional gothic, Japanese")
         << QByteArray("IPAPGothic") << 0 << japanese << 1.0;
     QTest::newRow("serif, kerned Latin") << QByteArray("DejaVu Serif") << 0 << kerned << 1.0;
     QTest::newRow("serif, kerned Latin, 1.5x") << QByteArray("DejaVu Serif") << 0 << kerned << 1.5;
     QTest::newRow("serif, Japanese") << QByteArray("DejaVu Serif") << 0 << japanese << 1.0;
+    QTest::newRow("serif, tab stops")
+        << QByteArray("DejaVu Serif") << 0 << "To\tAV" + japanese + "\tWa\tfi" << 1.0;
     QTest::newRow("roman, kerned Latin, italic")
         << QByteArray("Nimbus Roman") << int(fsItalic) << kerned << 1.0;
     QTest::newRow("roman, Japanese, bold")
