@@ -185,6 +185,8 @@ void CaptionLayout::drawPiece(QPainter& painter, const Piece& piece, const QPoin
 {
     const Glyphs& glyphs = glyphsOf(piece);
     if (glyphs.whole) {
+        for (const QGlyphRun& run : glyphs.runs)
+            m_drawnGlyphs += run.glyphIndexes().size();
         piece.line.draw(&painter, origin);
         return;
     }
@@ -217,6 +219,7 @@ void CaptionLayout::drawPiece(QPainter& painter, const Piece& piece, const QPoin
         }
         if (first >= last)
             continue;
+        m_drawnGlyphs += last - first;
         if (first == 0 && last == positions.size()) {
             painter.drawGlyphRun(origin, run);
             continue;

@@ -94,8 +94,10 @@ public:
     // Forgets the shaped chunks, as for another font.
     void dropChunks() { m_chunks.clear(); }
 
-    // Chunks and blocks shaped so far, for telling what a change cost.
+    // Chunks and blocks shaped so far, and glyphs handed to a painter (a piece drawn whole by
+    // its line counts all of its glyphs), for telling what a change or a paint cost.
     qsizetype shapedCount() const { return m_shaped; }
+    qsizetype drawnGlyphCount() const { return m_drawnGlyphs; }
     // Glyphs may reach a little beyond their advance box (italics, bearings, underlines).
     int inkMargin() const { return lineHeight / 4 + 2; }
 
@@ -136,6 +138,7 @@ private:
     ChunkMap m_chunks;
     QTextOption m_option;
     qsizetype m_shaped = 0;
+    mutable qsizetype m_drawnGlyphs = 0;
 
     // What a caption that grows at its end needs to be laid out from where it was: set when
     // the text is one chunked line (no wrapping, no tab, no line break).
