@@ -3,9 +3,10 @@
 // a painter.
 //
 // A line that is not wrapped is shaped in short chunks laid side by side: a paint then draws
-// only the chunks in view, and a caption that grows by a character (as the scroll engine builds
-// its lines) shapes only its last chunk again. Code page 932 has no script whose letters join or
-// reorder, so the chunks draw what one piece would.
+// only the glyphs in view, and a caption that grows by a character (as the scroll engine builds
+// its lines) shapes only its last chunk again, or none when it meets a chunk it shaped before (a
+// line revealed again). Code page 932 has no script whose letters join or reorder, so the chunks
+// draw what one piece would.
 #pragma once
 
 #include <QByteArray>
