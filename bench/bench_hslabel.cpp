@@ -1,7 +1,8 @@
 // Prints what the shadow label costs the scroll engine: one paint of a shadowed 40-byte and
 // 4,096-byte caption with the rendered caption cached, the same paint drawn afresh, a caption
-// change with its refit, a tick's move of the label across the message panel, and the tile
-// cache's bytes at 1x and 2x.
+// change with its refit, a tick's move of the label across the message panel, a caption that
+// grows by a character (joined in mode 1, revealed in mode 2), and the tile cache's bytes at 1x
+// and 2x.
 #include "components/hslabel.h"
 #include "text/cp932.h"
 
@@ -132,6 +133,23 @@ void run(const char* title, const QByteArray& caption, int runs)
               label.SetCaption(prefixes[prefixes.size() - last + i % last]);
               panel.paintPanel();
           }));
+
+    // Mode 2's tick: the line is revealed in place a character at a time, from an empty caption
+    // at the line's start; a line shown again (a text of one line) meets its chunks again, one
+    // never shown (here the line with its pass's number in front) does not.
+    const std::size_t steps2 = std::min<std::size_t>(prefixes.size(), 200);
+    for (const bool again : {false, true}) {
+        label.SetCaption({});
+        print(again ? "reveal: grows by a character, line shown again"
+                    : "reveal: grows by a character, line never shown",
+              measure(runs, [&](int i) {
+                  const std::size_t step = std::size_t(i) % steps2;
+                  const QByteArray pass
+                      = again ? QByteArray() : QByteArray::number(i / int(steps2));
+                  label.SetCaption(step == 0 ? QByteArray() : pass + prefixes[step - 1]);
+                  panel.paintPanel();
+              }));
+    }
 }
 
 // The tile cache for a 4,096-byte line at a pixel ratio: the most bytes it held while the line

@@ -81,6 +81,28 @@ bool startsCharacter(const QByteArray& text, qsizetype at)
     return run % 2 == 0;
 }
 
+// Whether after draws the glyphs of before as before does, at the same places, and then more.
+bool beginsWith(const QList<QGlyphRun>& after, const QList<QGlyphRun>& before)
+{
+    if (before.size() > after.size())
+        return false;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const QGlyphRun& grown = after.at(i);
+        const QGlyphRun& was = before.at(i);
+        if (grown.rawFont() != was.rawFont() || grown.flags() != was.flags())
+            return false;
+        const QList<quint32> glyphs = grown.glyphIndexes();
+        const QList<QPointF> positions = grown.positions();
+        const qsizetype count = was.glyphIndexes().size();
+        // Only the last run of before may go on with more glyphs.
+        if (i + 1 < before.size() ? glyphs.size() != count : glyphs.size() < count)
+            return false;
+        if (glyphs.first(count) != was.glyphIndexes() || positions.first(count) != was.positions())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 qsizetype CaptionDifference(const QByteArray& before, const QByteArray& after)
@@ -137,10 +159,76 @@ void CaptionLayout::draw(QPainter& painter, const QRect& rect, std::uint16_t dra
             if (x + piece.width + slack < visible.left() || x - slack > visible.right())
                 continue;
             // Every line sits on the font's own baseline, whatever fallback fonts it uses.
-            piece.line.draw(&painter, QPointF(x, top + ascent - piece.line.ascent()));
+            drawPiece(painter, piece, QPointF(x, top + ascent - piece.line.ascent()), visible);
         }
     }
     painter.restore();
+}
+
+const CaptionLayout::Glyphs& CaptionLayout::glyphsOf(const Piece& piece)
+{
+    Glyphs& glyphs = *piece.glyphs;
+    if (!glyphs.made) {
+        glyphs.made = true;
+        glyphs.runs = piece.line.glyphRuns();
+        for (const QGlyphRun& run : std::as_const(glyphs.runs))
+            glyphs.whole = glyphs.whole || run.overline() || run.underline() || run.strikeOut();
+    }
+    return glyphs;
+}
+
+// Draws the glyphs of a piece that may reach into visible: a paint of a character's cells (a
+// caption that grew by one) need not send the other glyphs of its piece through the painter.
+// Each glyph is drawn as the line draws it, at the same place from the same shaping.
+void CaptionLayout::drawPiece(QPainter& painter, const Piece& piece, const QPointF& origin,
+                              const QRectF& visible) const
+{
+    const Glyphs& glyphs = glyphsOf(piece);
+    if (glyphs.whole) {
+        for (const QGlyphRun& run : glyphs.runs)
+            m_drawnGlyphs += run.glyphIndexes().size();
+        piece.line.draw(&painter, origin);
+        return;
+    }
+    // Glyphs stand out of their cells by as much as pieces may stand out of their boxes.
+    const int slack = lineHeight / 2;
+    const qreal from = visible.left() - slack - origin.x();
+    const qreal to = visible.right() + slack - origin.x();
+    for (qsizetype r = 0; r < glyphs.runs.size(); ++r) {
+        const QGlyphRun& run = glyphs.runs.at(r);
+        const QList<QPointF> positions = run.positions();
+        // Where the cell of the run's last glyph ends: the next run's first glyph, in the
+        // order the line draws them.
+        qreal end = piece.width;
+        if (r + 1 < glyphs.runs.size() && !glyphs.runs.at(r + 1).positions().isEmpty())
+            end = glyphs.runs.at(r + 1).positions().constFirst().x();
+        qsizetype first = positions.size();
+        qsizetype last = 0;
+        for (qsizetype i = 0; i < positions.size(); ++i) {
+            const qreal left = positions.at(i).x();
+            const qreal right = i + 1 < positions.size() ? positions.at(i + 1).x() : end;
+            if (right < left) { // not in one direction: the run goes whole
+                first = 0;
+                last = positions.size();
+                break;
+            }
+            if (right >= from && left <= to) {
+                first = qMin(first, i);
+                last = i + 1;
+            }
+        }
+        if (first >= last)
+            continue;
+        m_drawnGlyphs += last - first;
+        if (first == 0 && last == positions.size()) {
+            painter.drawGlyphRun(origin, run);
+            continue;
+        }
+        QGlyphRun part = run;
+        part.setGlyphIndexes(run.glyphIndexes().mid(first, last - first));
+        part.setPositions(positions.mid(first, last - first));
+        painter.drawGlyphRun(origin, part);
+    }
 }
 
 void CaptionLayout::build(const QByteArray& newText, std::uint16_t layoutFlags, int width,
@@ -200,13 +288,14 @@ int CaptionLayout::shapeWrapped(const QString& part, const QList<int>& underline
                                 const QFont& font)
 {
     const bool wrap = m_option.wrapMode() != QTextOption::NoWrap;
-    const std::shared_ptr<QTextLayout> block
+    const std::shared_ptr<Block> block
         = shapeBlock(part, underlined, wrap ? width : kUnboundedWidth, font);
     int widest = 0;
     for (int i = 0; i < block->lineCount(); ++i) {
         const QTextLine line = block->lineAt(i);
         const int lineWidth = qCeil(line.naturalTextWidth());
-        lines.push_back({{{line, 0, line.naturalTextWidth()}}, lineWidth});
+        lines.push_back(
+            {{{line, 0, line.naturalTextWidth(), std::make_shared<Glyphs>()}}, lineWidth});
         widest = qMax(widest, lineWidth);
     }
     m_blocks.push_back(block);
@@ -224,12 +313,12 @@ void CaptionLayout::keepSomeChunks(const ChunkMap& previous)
     }
 }
 
-std::shared_ptr<QTextLayout> CaptionLayout::shapeBlock(const QString& part,
-                                                       const QList<int>& underlined,
-                                                       qreal lineWidth, const QFont& font)
+std::shared_ptr<CaptionLayout::Block> CaptionLayout::shapeBlock(const QString& part,
+                                                                const QList<int>& underlined,
+                                                                qreal lineWidth, const QFont& font)
 {
     ++m_shaped;
-    auto block = std::make_shared<QTextLayout>(part, font);
+    auto block = std::make_shared<Block>(part, font);
     block->setTextOption(m_option);
     block->setCacheEnabled(true);
     QList<QTextLayout::FormatRange> underlines;
@@ -272,7 +361,7 @@ void CaptionLayout::appendChunks(Line& line, const QString& lineText, const QLis
     for (qsizetype start = from; start < qMax<qsizetype>(lineText.size(), 1); start += ChunkChars) {
         QList<int> local;
         const QString key = chunkKey(lineText, underlined, start, &local);
-        std::shared_ptr<QTextLayout> block = m_chunks.value(key);
+        std::shared_ptr<Block> block = m_chunks.value(key);
         if (!block && previous)
             block = previous->value(key);
         if (!block)
@@ -280,7 +369,7 @@ void CaptionLayout::appendChunks(Line& line, const QString& lineText, const QLis
         m_chunks.insert(key, block);
         m_blocks.push_back(block);
         const QTextLine shaped = block->lineAt(0);
-        line.pieces.push_back({shaped, x, shaped.naturalTextWidth()});
+        line.pieces.push_back({shaped, x, shaped.naturalTextWidth(), block->glyphs});
         x += shaped.naturalTextWidth();
     }
     line.width = qCeil(x);
@@ -340,13 +429,14 @@ bool CaptionLayout::extend(const QByteArray& newText, const QFont& font)
     const qsizetype firstChanged = oldLength / ChunkChars;
     Line& line = lines.front();
     for (std::size_t i = firstChanged; i < line.pieces.size(); ++i) {
-        // A chunk that no piece uses any more is not kept for later.
-        if (m_blocks[i].use_count() == 2)
+        // A chunk that no piece uses any more is kept for later only while there is room: a
+        // line that is revealed again (a short text shown over and over) then shapes nothing.
+        if (m_blocks[i].use_count() == 2 && m_chunks.size() > kKeptChunks)
             m_chunks.remove(
                 chunkKey(m_lineText, m_lineUnderlined, qsizetype(i) * ChunkChars, nullptr));
     }
     // The partial chunk, to compare with its successor below.
-    const std::shared_ptr<QTextLayout> partial
+    const std::shared_ptr<Block> partial
         = oldLength % ChunkChars ? m_blocks[firstChanged] : nullptr;
     const Piece partialPiece = partial ? line.pieces[firstChanged] : Piece {};
     line.pieces.resize(firstChanged);
@@ -356,12 +446,10 @@ bool CaptionLayout::extend(const QByteArray& newText, const QFont& font)
     appendLineText(added);
     appendChunks(line, m_lineText, m_lineUnderlined, firstChanged * ChunkChars, nullptr, font);
     // Its characters usually keep their glyphs and places; then only what follows changes.
-    if (partial && partial != m_blocks[firstChanged]) {
-        const QList<QGlyphRun> before = partialPiece.line.glyphRuns();
-        const QTextLine after = line.pieces[firstChanged].line;
-        if (before == after.glyphRuns(0, int(oldLength % ChunkChars)))
-            changedFromX = int(std::floor(pieceEnd(partialPiece)));
-    }
+    // The glyphs compared are those that the pieces draw with.
+    if (partial && partial != m_blocks[firstChanged]
+        && beginsWith(glyphsOf(line.pieces[firstChanged]).runs, glyphsOf(partialPiece).runs))
+        changedFromX = int(std::floor(pieceEnd(partialPiece)));
     size = QSize(line.width, lineHeight);
     text = newText;
     return true;

@@ -3,12 +3,14 @@
 // a painter.
 //
 // A line that is not wrapped is shaped in short chunks laid side by side: a paint then draws
-// only the chunks in view, and a caption that grows by a character (as the scroll engine builds
-// its lines) shapes only its last chunk again. Code page 932 has no script whose letters join or
-// reorder, so the chunks draw what one piece would.
+// only the glyphs in view, and a caption that grows by a character (as the scroll engine builds
+// its lines) shapes only its last chunk again, or none when it meets a chunk it shaped before (a
+// line revealed again). Code page 932 has no script whose letters join or reorder, so the chunks
+// draw what one piece would.
 #pragma once
 
 #include <QByteArray>
+#include <QGlyphRun>
 #include <QHash>
 #include <QList>
 #include <QRect>
@@ -44,10 +46,19 @@ public:
     // Characters per shaped chunk of a line that is not wrapped.
     static constexpr qsizetype ChunkChars = 32;
 
+    // A piece's glyphs, taken from its line when it is first drawn, so that a paint of a few
+    // pixels draws only the glyphs there; a chunk keeps them for every piece that shows it.
+    // whole: the line must be drawn whole, as text decorations are drawn along its items.
+    struct Glyphs {
+        QList<QGlyphRun> runs;
+        bool whole = false;
+        bool made = false;
+    };
     struct Piece {
         QTextLine line;
         qreal x = 0; // from the line's start
         qreal width = 0;
+        std::shared_ptr<Glyphs> glyphs;
     };
     struct Line {
         std::vector<Piece> pieces;
@@ -84,8 +95,10 @@ public:
     // Forgets the shaped chunks, as for another font.
     void dropChunks() { m_chunks.clear(); }
 
-    // Chunks and blocks shaped so far, for telling what a change cost.
+    // Chunks and blocks shaped so far, and glyphs handed to a painter (a piece drawn whole by
+    // its line counts all of its glyphs), for telling what a change or a paint cost.
     qsizetype shapedCount() const { return m_shaped; }
+    qsizetype drawnGlyphCount() const { return m_drawnGlyphs; }
     // Glyphs may reach a little beyond their advance box (italics, bearings, underlines).
     int inkMargin() const { return lineHeight / 4 + 2; }
 
@@ -97,7 +110,13 @@ public:
               const QColor& color) const;
 
 private:
-    using ChunkMap = QHash<QString, std::shared_ptr<QTextLayout>>;
+    // Shaped text and the glyphs of its one line when it is a chunk.
+    class Block : public QTextLayout {
+    public:
+        using QTextLayout::QTextLayout;
+        std::shared_ptr<Glyphs> glyphs = std::make_shared<Glyphs>();
+    };
+    using ChunkMap = QHash<QString, std::shared_ptr<Block>>;
 
     int shapeWrapped(const QString& part, const QList<int>& underlined, int width,
                      const QFont& font);
@@ -106,17 +125,21 @@ private:
     void appendChunks(Line& line, const QString& lineText, const QList<int>& underlined,
                       qsizetype from, const ChunkMap* previous, const QFont& font);
     void appendLineText(const QByteArray& added);
-    std::shared_ptr<QTextLayout> shapeBlock(const QString& part, const QList<int>& underlined,
-                                            qreal lineWidth, const QFont& font);
+    static const Glyphs& glyphsOf(const Piece& piece);
+    void drawPiece(QPainter& painter, const Piece& piece, const QPointF& origin,
+                   const QRectF& visible) const;
+    std::shared_ptr<Block> shapeBlock(const QString& part, const QList<int>& underlined,
+                                      qreal lineWidth, const QFont& font);
     static QString chunkKey(const QString& text, const QList<int>& underlined, qsizetype start,
                             QList<int>* local);
 
     // The shaped text that the lines refer to; chunks are kept by their text and underlines so
     // that the next rebuild can take them over.
-    std::vector<std::shared_ptr<QTextLayout>> m_blocks;
+    std::vector<std::shared_ptr<Block>> m_blocks;
     ChunkMap m_chunks;
     QTextOption m_option;
     qsizetype m_shaped = 0;
+    mutable qsizetype m_drawnGlyphs = 0;
 
     // What a caption that grows at its end needs to be laid out from where it was: set when
     // the text is one chunked line (no wrapping, no tab, no line break).

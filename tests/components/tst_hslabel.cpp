@@ -1,4 +1,5 @@
 #include "components/hslabel.h"
+#include "components/labeltext.h"
 
 #include "text/cp932.h"
 #include "text/sjis.h"
@@ -134,6 +135,8 @@ private Q_SLOTS:
     void anyCaptionDrawsAndMeasures();
     void growingCaptionOnScreen_data();
     void growingCaptionOnScreen();
+    void growingLineDrawsAsShapedAfresh_data();
+    void growingLineDrawsAsShapedAfresh();
     void drawsAtDevicePixelRatio_data();
     void drawsAtDevicePixelRatio();
     void tileCacheWithinLimit_data();
@@ -786,6 +789,110 @@ void TestHSLabel::growingCaptionOnScreen()
     QVERIFY(onScreen(fresh) != onScreen(blank));
     QCOMPARE(grown.label->size(), fresh.label->size());
     QTRY_COMPARE(onScreen(grown), onScreen(fresh));
+}
+
+void TestHSLabel::growingLineDrawsAsShapedAfresh_data()
+{
+    QTest::addColumn<QByteArray>("face");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qreal>("dpr");
+
+    // Kerning pairs on both sides of the chunks' ends (characters 32 and 64) and ligatures.
+    const QByteArray kerned = QByteArray("AVAWTo").repeated(6) + "Ta Yo LT P. V, fi ffl AVAWTo";
+    // Full-width, half-width kana and Latin, which a Latin face draws with fallback fonts.
+    const QByteArray japanese
+        = sjis("東京駅発の列車は「定刻」どおり、ｱｲｳｴｵ ﾊﾝｶｸｶﾀｶﾅ To AV。本日は晴天なり。W.A.V.");
+    const QByteArray gothic = sjis("ＭＳ ゴシック");
+    QTest::newRow("gothic, kerned Latin") << gothic << 0 << kerned << 1.0;
+    QTest::newRow("gothic, Japanese") << gothic << 0 << japanese << 1.0;
+    QTest::newRow("gothic, Japanese, 2x") << gothic << 0 << japanese << 2.0;
+    QTest::newRow("gothic, made bold and italic")
+        << gothic << int(fsBold | fsItalic) << japanese + kerned << 1.0;
+    QTest::newRow("proportional gothic, Japanese")
+        << QByteArray("IPAPGothic") << 0 << japanese << 1.0;
+    QTest::newRow("serif, kerned Latin") << QByteArray("DejaVu Serif") << 0 << kerned << 1.0;
+    QTest::newRow("serif, kerned Latin, 1.5x") << QByteArray("DejaVu Serif") << 0 << kerned << 1.5;
+    QTest::newRow("serif, Japanese") << QByteArray("DejaVu Serif") << 0 << japanese << 1.0;
+    QTest::newRow("serif, tab stops")
+        << QByteArray("DejaVu Serif") << 0 << "To\tAV" + japanese + "\tWa\tfi" << 1.0;
+    QTest::newRow("roman, kerned Latin, italic")
+        << QByteArray("Nimbus Roman") << int(fsItalic) << kerned << 1.0;
+    QTest::newRow("roman, Japanese, bold")
+        << QByteArray("Nimbus Roman") << int(fsBold) << japanese << 2.0;
+    QTest::newRow("script face, kerned Latin") << QByteArray("Z003") << 0 << kerned << 1.0;
+    QTest::newRow("underlined, kerned Latin")
+        << QByteArray("DejaVu Sans") << int(fsUnderline) << kerned << 1.0;
+}
+
+// A line that grows a character at a time, as the scroll engine reveals it, shows at every step
+// exactly what its caption shaped afresh shows with each piece drawn whole by Qt's own line
+// drawing: neither the shaping of the growing chunk alone nor the paint of only the glyphs near
+// the new character moves a pixel, at a chunk's end, across kerning pairs or fallback fonts.
+void TestHSLabel::growingLineDrawsAsShapedAfresh()
+{
+    QFETCH(QByteArray, face);
+    QFETCH(int, style);
+    QFETCH(QByteArray, line);
+    QFETCH(qreal, dpr);
+
+    TFont font = gothic();
+    font.SetName(face);
+    font.Style = style;
+    font.Height = -17;
+    font.Color = clBlack;
+    THSLabel label;
+    label.SetFont(font);
+    label.SetColor(0x00FFFF); // yellow
+    label.SetShadow(true);
+    label.SetShadowdown(true);
+    label.SetShadowColor(kBlueColor);
+    label.SetShowAccelChar(false);
+    const QColor background = qRgb(255, 255, 0);
+
+    const auto rendered = [dpr](QWidget& widget) {
+        QImage image(widget.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::green);
+        widget.render(&image, QPoint(), QRegion(), {});
+        return image;
+    };
+    // The caption shaped afresh, its pieces drawn whole over transparency (as the label keeps
+    // its rendered caption): the shadow one pixel down and right, then the text, each clipped
+    // to its own box within the label, as DrawText clips; then laid on the background.
+    const auto drawnWhole = [&](const QByteArray& caption, QSize size) {
+        CaptionLayout layout;
+        layout.build(caption, DT_EXPANDTABS | DT_NOPREFIX, -1, font.toQFont());
+        QImage text(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        text.setDevicePixelRatio(dpr);
+        text.fill(Qt::transparent);
+        QPainter painter(&text);
+        for (const auto& [offset, colour] :
+             {std::pair {1, QColor(kBlue)}, std::pair {0, QColor(Qt::black)}}) {
+            painter.setClipRect(QRect(QPoint(offset, offset), size) & QRect(QPoint(), size));
+            painter.setPen(colour);
+            for (const CaptionLayout::Piece& piece : layout.lines.front().pieces) {
+                piece.line.draw(
+                    &painter,
+                    QPointF(offset + piece.x, offset + layout.ascent - piece.line.ascent()));
+            }
+        }
+        painter.end();
+        QImage image(text.size(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(background);
+        painter.begin(&image);
+        painter.drawImage(QPoint(), text);
+        return image;
+    };
+
+    for (qsizetype at = 1; at <= line.size();
+         at += IsLeadByte(std::uint8_t(line[at - 1])) ? 2 : 1) {
+        const QByteArray caption = line.left(at);
+        label.SetCaption(caption);
+        const QImage grown = rendered(label);
+        QVERIFY2(grown == drawnWhole(caption, label.size()), caption.constData());
+    }
 }
 
 void TestHSLabel::drawsAtDevicePixelRatio_data()

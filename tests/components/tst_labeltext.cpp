@@ -73,6 +73,10 @@ private Q_SLOTS:
     void noGrowth_data();
     void noGrowth();
     void growingCharByCharShapesOneChunkEach();
+    void lineRevealedAgainShapesNothing_data();
+    void paintOfACharacterDrawsItsNeighboursOnly_data();
+    void paintOfACharacterDrawsItsNeighboursOnly();
+    void lineRevealedAgainShapesNothing();
     void rebuildTakesOverChunks_data();
     void rebuildTakesOverChunks();
     void tilesAtPixelRatio_data();
@@ -251,6 +255,78 @@ void TestLabelText::growingCharByCharShapesOneChunkEach()
     fresh.build(line, DT_EXPANDTABS, -1, font);
     QCOMPARE(layout.size, fresh.size);
     QCOMPARE(pieceStarts(layout), pieceStarts(fresh));
+}
+
+void TestLabelText::lineRevealedAgainShapesNothing_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("a short line") << QByteArray("News: the quick brown fox jumps over a lazy dog.");
+    QTest::newRow("Japanese over a chunk's end")
+        << sjis("東京駅発の列車は定刻どおり運行しています。ｱｲｳ ") + letters(20);
+}
+
+// The character-by-character mode reveals the same line again when the text is that one line:
+// the second time, every step finds its chunk shaped already, and draws what it drew before.
+void TestLabelText::lineRevealedAgainShapesNothing()
+{
+    QFETCH(QByteArray, line);
+    const QFont font = gothic();
+    CaptionLayout layout;
+    std::vector<QList<qreal>> first;
+    for (int pass = 0; pass < 2; ++pass) {
+        layout.build({}, DT_EXPANDTABS, -1, font); // the next line starts empty
+        const qsizetype shaped = layout.shapedCount();
+        std::size_t step = 0;
+        for (qsizetype at = 0; at < line.size(); ++step) {
+            at += IsLeadByte(std::uint8_t(line.at(at))) ? 2 : 1;
+            QVERIFY(layout.extend(line.left(at), font));
+            if (pass == 0)
+                first.push_back(pieceStarts(layout) << lineEnd(layout));
+            else
+                QCOMPARE(pieceStarts(layout) << lineEnd(layout), first.at(step));
+        }
+        if (pass == 1)
+            QCOMPARE(layout.shapedCount(), shaped);
+    }
+}
+
+void TestLabelText::paintOfACharacterDrawsItsNeighboursOnly_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("underlined");
+    QTest::newRow("Latin, last character of a chunk") << letters(64) << 0;
+    QTest::newRow("Latin, in a partial chunk") << letters(50) << 0;
+    QTest::newRow("Japanese") << sjis("東京駅発の列車は定刻どおり運行しています。ｱｲｳｴｵ") << 0;
+    // Decorations are drawn along the line: that piece goes whole.
+    QTest::newRow("an accelerator in the last chunk") << letters(40) + "&x" + letters(8) << 1;
+}
+
+// A caption that grew by one character repaints the cells of that character, and the paint
+// draws the glyphs that may reach there, not every glyph of the pieces it touches.
+void TestLabelText::paintOfACharacterDrawsItsNeighboursOnly()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, underlined);
+    const QFont font = gothic();
+    CaptionLayout layout;
+    const QByteArray before
+        = line.left(line.size() - (IsLeadByte(std::uint8_t(line.at(line.size() - 2))) ? 2 : 1));
+    layout.build(before, DT_EXPANDTABS, -1, font);
+    QVERIFY(layout.extend(line, font));
+    QImage image(layout.size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    // What the label repaints of it: from where the drawing changed, less the ink margin.
+    const int from = layout.changedFromX - layout.inkMargin();
+    painter.setClipRect(QRect(from, 0, layout.size.width() - from, layout.size.height()));
+    const qsizetype drawn = layout.drawnGlyphCount();
+    layout.draw(painter, QRect(QPoint(), layout.size), DT_LEFT, Qt::black);
+    const qsizetype glyphs = layout.drawnGlyphCount() - drawn;
+    QVERIFY2(glyphs >= 1, qPrintable(QString::number(glyphs)));
+    if (underlined)
+        QVERIFY2(glyphs > 8, qPrintable(QString::number(glyphs)));
+    else
+        QVERIFY2(glyphs <= 4, qPrintable(QString::number(glyphs)));
 }
 
 void TestLabelText::rebuildTakesOverChunks_data()
