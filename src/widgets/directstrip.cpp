@@ -140,7 +140,8 @@ struct DirectStrip::Native {
 
     void freeGc()
     {
-        if (gc != 0 && alive())
+        // The connection goes with the application, after its windows.
+        if (gc != 0 && qGuiApp && alive())
             xcb_free_gc(connection, gc);
         gc = 0;
     }
