@@ -13,6 +13,7 @@
 #   floor  bench/qtfloor.cpp, a bare Qt widget that scrolls its pixels with QWidget::scroll and
 #          paints the new column from a pixmap, with QT_XCB_NO_MITSHM=1 (as our program runs)
 #   m0-m4  our program in modes 0 to 4, no pause between lines
+#   b0-b4  with --baseline PATH, another build of it (an older one, say) in modes 0 to 4
 #   tickr  Debian's tickr, installed when missing and we are root
 # The rounds interleave the programs cell by cell, starting each round with another one, so
 # that a slow spell of the machine weighs on all alike; the median of the rounds is shown, with
@@ -22,12 +23,14 @@
 # seconds apart, against the nominal step / period (needs python3, xwd and ImageMagick).
 #
 #   tools/bench-peer.sh [--quick] [--seconds S] [--warmup S] [--tickr-warmup S] [--rounds R]
-#                       [--speed-seconds S] [--programs "limit floor m0 ..."]
+#                       [--speed-seconds S] [--programs "limit floor m0 ..."] [--baseline PATH]
 #
 # --seconds: length of the measured window (default 12); --warmup: time before it (default 3);
 # --tickr-warmup: tickr's (default 14: it lets its text in from the right edge, at 100 px/s it
 # covers the strip after 13 s); --rounds: rounds of every cell (default 3); --speed-seconds:
-# length of the speed run (default 12, 0 skips it); --programs: which to run, in this order.
+# length of the speed run (default 12, 0 skips it); --programs: which to run, in this order;
+# --baseline: the executable that b0-b4 run (they are added after m0-m4 unless --programs names
+# them).
 # --quick, for one's own iterations: 4 s after 2 s, one round, no speed run (figures within
 # some 10 %). Exits 0 unless our program cannot be built.
 set -uo pipefail
@@ -39,6 +42,8 @@ tickr_warmup=14
 rounds=3
 speed_seconds=12
 programs="limit floor m0 m1 m2 m3 m4 tickr"
+programs_given=0
+baseline=
 while [ $# -gt 0 ]; do
     case "$1" in
     --quick) seconds=4; warmup=2; rounds=1; speed_seconds=0; shift ;;
@@ -47,10 +52,14 @@ while [ $# -gt 0 ]; do
     --tickr-warmup) tickr_warmup=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --speed-seconds) speed_seconds=$2; shift 2 ;;
-    --programs) programs=$2; shift 2 ;;
-    *) echo "usage: $0 [--quick] [--seconds S] [--warmup S] [--tickr-warmup S] [--rounds R] [--speed-seconds S] [--programs LIST]" >&2; exit 2 ;;
+    --programs) programs=$2; programs_given=1; shift 2 ;;
+    --baseline) baseline=$(realpath "$2") || exit 2; shift 2 ;;
+    *) echo "usage: $0 [--quick] [--seconds S] [--warmup S] [--tickr-warmup S] [--rounds R] [--speed-seconds S] [--programs LIST] [--baseline PATH]" >&2; exit 2 ;;
     esac
 done
+if [ -n "$baseline" ] && [ "$programs_given" = 0 ]; then
+    programs=${programs/m4/m4 b0 b1 b2 b3 b4}
+fi
 read -r -a programs <<<"$programs"
 
 # The settings, "period_ms step_px", and the lines, by name.
@@ -280,14 +289,19 @@ command_for() {
             "$strip_w" "$ours_panel_h" "$work/$name.txt")
         title='"qtfloor"'
         ;;
-    m[0-4])
-        mkdir -p "$work/ours"
-        cp build/pimmsg "$work/ours/pimmsg"
-        printf '%s\r\n' '[Pimmsg]' "SCRMODE=${who#m}" "SCRINTTIM=$period_ms" "SCRINTDOT=$step_px" \
+    [mb][0-4])
+        local exe=build/pimmsg folder=$work/ours
+        if [ "${who:0:1}" = b ]; then
+            [ -x "$baseline" ] || return 1
+            exe=$baseline folder=$work/baseline
+        fi
+        mkdir -p "$folder"
+        cp "$exe" "$folder/pimmsg"
+        printf '%s\r\n' '[Pimmsg]' "SCRMODE=${who:1}" "SCRINTTIM=$period_ms" "SCRINTDOT=$step_px" \
             "SCRLDELAY=0" "ATRUN=1" "DISPBTN=0" '[TFormPimMain]' "PlaceShowCmd=1" "PlaceNormalPos.Left=0" \
             "PlaceNormalPos.Top=0" "PlaceNormalPos.Right=$strip_w" "PlaceNormalPos.Bottom=$ours_window_h" \
-            >"$work/ours/pimmsg.INI"
-        cmd=(env QT_QPA_PLATFORM=xcb "$work/ours/pimmsg" "$work/$name.txt")
+            >"$folder/pimmsg.INI"
+        cmd=(env QT_QPA_PLATFORM=xcb "$folder/pimmsg" "$work/$name.txt")
         title='("pimmsg"'
         ;;
     tickr)
@@ -385,6 +399,7 @@ done
 echo "CPU per tick in ms (median of $rounds rounds; own = the program, X = its X server, sum = both),"
 echo "${seconds} s measured after ${warmup} s (tickr ${tickr_warmup} s), each program alone on Xvfb 1280x800x24;"
 echo "limit = bench/xcblimit.c, floor = bench/qtfloor.cpp (bare Qt, QT_XCB_NO_MITSHM=1), m0-m4 = pimmsg"
+[ -n "$baseline" ] && echo "(b0-b4 = $baseline, in the same modes)"
 echo "in modes 0-4; strips:$(for who in "${programs[@]}"; do printf ' %s %s' "$who" "${strip[$who]:-?}"; done)"
 echo
 row setting line program own X sum "x limit" "x tickr" speed

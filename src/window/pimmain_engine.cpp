@@ -111,7 +111,9 @@ bool TFormPimMain::ShowEngineLabel(const EngineLabel& from, THSLabel* to, bool m
         const QColor backdrop = ColorToRGB(PanelMsg->Color());
         const LabelLooks looks {to->Caption(), to->size(),        to->Font(),    to->Lettering(),
                                 to->Color(),   to->Transparent(), to->Enabled(), backdrop.rgb()};
-        if (Direct
+        // Only a transparent label: Qt repaints an opaque one only where the label itself is
+        // marked, so any repaint of the panel would show what its backing store kept of it.
+        if (Direct && to->Transparent()
             && Direct->Shift(to, from.Rect.topLeft(), backdrop,
                              m_labelLooks.For(to == LabelMsgStr ? 0 : 1, looks)))
             return sameCaption;

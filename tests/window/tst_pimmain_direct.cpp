@@ -120,9 +120,12 @@ void TstPimMainDirect::tickShowsFullRepaint()
     int lineChanges = 0;
     QCOMPARE(firstWrongTick(3000, 3, &lineChanges), -1);
     QCOMPARE(lineChanges, 3);
-    // Every mode but the one that shows its line in place moves a label.
-    if (mode != 2)
+    // Every mode but the one that shows its line in place moves a label, and draws its moves
+    // straight where the label is transparent (an opaque one always goes the Qt way).
+    if (mode != 2 && transparent)
         QVERIFY(FormPimMain->Direct->Shifts() > 0);
+    if (!transparent)
+        QCOMPARE(FormPimMain->Direct->Shifts(), 0);
 }
 
 // Qt shows an exposed part from its backing store, which the straight-drawn moves passed by: it
