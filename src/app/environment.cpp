@@ -1,5 +1,6 @@
 #include "app/environment.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -103,11 +104,13 @@ void UseUtf8CharacterType()
     // titles arrive there as Latin-1 garbage. QApplication sets the C library's locale from
     // the environment again, so the environment carries the change. LC_ALL would override it:
     // its value moves to LANG, where it still rules every other category.
-    if (const char* all = std::getenv("LC_ALL"); all && *all) {
-        setenv("LANG", all, 1);
-        unsetenv("LC_ALL");
+    // Qt's own calls, which hold the lock under which Qt's threads read the environment (the
+    // test library's watchdog among them): the C library's would race with those reads.
+    if (const QByteArray all = qgetenv("LC_ALL"); !all.isEmpty()) {
+        qputenv("LANG", all);
+        qunsetenv("LC_ALL");
     }
-    setenv("LC_CTYPE", "C.UTF-8", 1);
+    qputenv("LC_CTYPE", "C.UTF-8");
     // A category that names a locale this system lacks fails the whole call, which then
     // changes nothing: the character type is set on its own as well.
     if (!std::setlocale(LC_ALL, ""))
@@ -116,7 +119,8 @@ void UseUtf8CharacterType()
 
 void PreferUpdatesThroughConnection()
 {
-    setenv("QT_XCB_NO_MITSHM", "1", 0);
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 namespace {
@@ -180,14 +184,14 @@ std::string ChooseWindowSystem(int argc, char** argv)
         return {};
     switch (xcbConnectError(display)) {
     case 0:
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        qputenv("QT_QPA_PLATFORM", "xcb");
         return {};
     case -1: // libxcb cannot tell: Qt tries X11 and falls back itself
-        setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
         return {};
     default:
         // Tried first, X11 would only add Qt's warnings before the fall-back.
-        setenv("QT_QPA_PLATFORM", "wayland;xcb", 1);
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
         return "the X display " + std::string(display) + " does not answer";
     }
 }
