@@ -17,6 +17,8 @@
 #include "window/pimmain.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTest>
@@ -147,6 +149,19 @@ inline int spaceWidth()
     probe.SetFont(FormPimMain->LabelMsgStr->Font());
     probe.SetCaption(" ");
     return probe.Width();
+}
+
+// The message panel's place in the window, and the panel painted anew there, every widget on it:
+// what a tick's partial paint (or its pixels drawn straight onto the window) must match.
+inline QRect panelInWindow()
+{
+    const TPanel* p = FormPimMain->PanelMsg;
+    return {p->mapTo(FormPimMain, QPoint()), p->size()};
+}
+
+inline QImage repaintedPanel()
+{
+    return FormPimMain->grab(panelInWindow()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace PimMainTesting

@@ -20,12 +20,6 @@ using namespace PimMainTesting;
 
 namespace {
 
-QRect panelInWindow()
-{
-    const TPanel* panel = FormPimMain->PanelMsg;
-    return {panel->mapTo(FormPimMain, QPoint()), panel->size()};
-}
-
 // What the X server shows of the panel, once the pending paints are done.
 QImage shownPanel()
 {
@@ -34,11 +28,6 @@ QImage shownPanel()
     const QPixmap shot = FormPimMain->screen()->grabWindow(
         FormPimMain->windowHandle()->winId(), area.x(), area.y(), area.width(), area.height());
     return shot.toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QImage repaintedPanel()
-{
-    return FormPimMain->grab(panelInWindow()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // The first tick whose picture differs, or -1; at most `ticks`, through `lineChanges` lines.

@@ -16,12 +16,6 @@ using namespace PimMainTesting;
 
 namespace {
 
-QRect panelInWindow()
-{
-    const TPanel* panel = FormPimMain->PanelMsg;
-    return {panel->mapTo(FormPimMain, QPoint()), panel->size()};
-}
-
 // What the window shows of the panel now, once the pending paints are done.
 QImage shownPanel()
 {
@@ -33,13 +27,6 @@ QImage shownPanel()
     const qreal dpr = store->devicePixelRatio();
     const QRect device(area.topLeft() * dpr, area.size() * dpr);
     return store->copy(device).convertToFormat(QImage::Format_RGB32);
-}
-
-// The same area painted anew, every widget on it.
-QImage repaintedPanel()
-{
-    QImage image = FormPimMain->grab(panelInWindow()).toImage();
-    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace

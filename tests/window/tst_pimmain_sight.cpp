@@ -38,12 +38,6 @@ void flushUpdates()
         QCoreApplication::processEvents();
 }
 
-QRect panelInWindow()
-{
-    const TPanel* panel = FormPimMain->PanelMsg;
-    return {panel->mapTo(FormPimMain, QPoint()), panel->size()};
-}
-
 // What the window shows of the panel now, once the pending paints are done.
 QImage shownPanel()
 {
@@ -55,12 +49,6 @@ QImage shownPanel()
     const qreal dpr = store->devicePixelRatio();
     return store->copy(QRect(area.topLeft() * dpr, area.size() * dpr))
         .convertToFormat(QImage::Format_RGB32);
-}
-
-// The same area painted anew, every widget on it.
-QImage repaintedPanel()
-{
-    return FormPimMain->grab(panelInWindow()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 constexpr std::int64_t Ms = 1'000'000;
