@@ -1,6 +1,7 @@
 #include "widgets/directstrip.h"
 
 #include "widgets/sightwatch.h"
+#include "widgets/windowsystem.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -238,11 +239,7 @@ DirectStrip::DirectStrip(QWidget* window, QWidget* area, const SightWatch* sight
       m_native(std::make_unique<Native>())
 {
 #ifdef PIMMSG_HAVE_XCB
-    const auto* x11
-        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    // Only the X11 platform itself: others may answer with a connection of their own.
-    if (x11 && QGuiApplication::platformName() == QLatin1String("xcb"))
-        m_native->connection = x11->connection();
+    m_native->connection = X11Connection();
 #endif
     window->installEventFilter(this);
     watchWindowHandle();
@@ -286,6 +283,15 @@ void DirectStrip::Resync()
         if (child && !child->isWindow() && child->geometry().intersects(stale))
             child->update(stale.translated(-child->pos()) & child->rect());
     }
+}
+
+bool DirectStrip::OnX11() const
+{
+#ifdef PIMMSG_HAVE_XCB
+    return m_native->alive();
+#else
+    return false;
+#endif
 }
 
 bool DirectStrip::usable(const QWidget* child) const

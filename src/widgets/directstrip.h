@@ -41,6 +41,8 @@ public:
     // Qt is about to move a child of the area by its own means: what the moves drawn straight
     // have passed over is painted anew first.
     void Resync();
+    // Whether it may draw at all: on the X11 platform, with its connection up.
+    bool OnX11() const;
     // Moves drawn straight so far, for telling which way a tick went.
     qint64 Shifts() const { return m_shifts; }
 

@@ -117,13 +117,8 @@ void SightWatch::selectVisibilityEvents()
 #ifdef PIMMSG_HAVE_XCB
     m_nativeId = 0;
     m_unobscured = false;
-    const auto* x11
-        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    // Only the X11 platform itself: others may answer with a connection of their own.
-    if (!x11 || !m_window || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    xcb_connection_t* const connection = x11->connection();
-    if (!connection)
+    xcb_connection_t* const connection = X11Connection();
+    if (!connection || !m_window)
         return;
     const auto id = xcb_window_t(m_window->winId());
     // The mask is the window's whole selection: what Qt chose is kept, ours added.

@@ -30,14 +30,6 @@ struct FreeReply {
 };
 template<typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
-xcb_connection_t* x11Connection()
-{
-    if (CurrentWindowSystem() != WindowSystem::X11)
-        return nullptr;
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 // Interned once: the program has one connection for its whole run.
 const std::array<xcb_atom_t, AtomCount>& atoms(xcb_connection_t* connection)
 {
@@ -99,6 +91,18 @@ WindowSystem CurrentWindowSystem()
     return WindowSystem::Other;
 }
 
+xcb_connection_t* X11Connection()
+{
+#ifdef PIMMSG_HAVE_XCB
+    if (CurrentWindowSystem() != WindowSystem::X11)
+        return nullptr;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
 bool WindowSystemReportsPosition()
 {
     return CurrentWindowSystem() != WindowSystem::Wayland;
@@ -115,7 +119,7 @@ bool WindowSystemKeepsAbove()
         break;
     }
 #ifdef PIMMSG_HAVE_XCB
-    xcb_connection_t* const connection = x11Connection();
+    xcb_connection_t* const connection = X11Connection();
     if (!connection)
         return true;
     const xcb_screen_t* const screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -167,7 +171,7 @@ bool askMinimized(const QWidget* window)
         break;
     }
 #ifdef PIMMSG_HAVE_XCB
-    xcb_connection_t* const connection = x11Connection();
+    xcb_connection_t* const connection = X11Connection();
     if (!connection || !window->testAttribute(Qt::WA_WState_Created))
         return false;
     const auto id = xcb_window_t(window->internalWinId());
@@ -186,7 +190,7 @@ bool askMinimized(const QWidget* window)
 bool IsMinimizedStateProperty(unsigned atom)
 {
 #ifdef PIMMSG_HAVE_XCB
-    xcb_connection_t* const connection = x11Connection();
+    xcb_connection_t* const connection = X11Connection();
     if (!connection)
         return false;
     const auto& known = atoms(connection);

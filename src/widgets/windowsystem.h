@@ -10,9 +10,12 @@
 #include <QString>
 
 class QWidget;
+struct xcb_connection_t;
 
 enum class WindowSystem { X11, Wayland, Other };
 WindowSystem CurrentWindowSystem();
+// The X11 platform's own connection; null on any other platform (or a build without libxcb).
+xcb_connection_t* X11Connection();
 
 // False on native Wayland, where the position Qt reports (0, 0) is no position at all.
 bool WindowSystemReportsPosition();

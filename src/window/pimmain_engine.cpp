@@ -108,15 +108,17 @@ bool TFormPimMain::ShowEngineLabel(const EngineLabel& from, THSLabel* to, bool m
     if (to->geometry() == from.Rect)
         return sameCaption;
     if (mayShift && canShift(from.Rect, to, PanelMsg)) {
-        const QColor backdrop = ColorToRGB(PanelMsg->Color());
-        const LabelLooks looks {to->Caption(), to->size(),        to->Font(),    to->Lettering(),
-                                to->Color(),   to->Transparent(), to->Enabled(), backdrop.rgb()};
         // Only a transparent label: Qt repaints an opaque one only where the label itself is
         // marked, so any repaint of the panel would show what its backing store kept of it.
-        if (Direct && to->Transparent()
-            && Direct->Shift(to, from.Rect.topLeft(), backdrop,
-                             m_labelLooks.For(to == LabelMsgStr ? 0 : 1, looks)))
-            return sameCaption;
+        if (Direct && Direct->OnX11() && to->Transparent()) {
+            const QColor backdrop = ColorToRGB(PanelMsg->Color());
+            const LabelLooks looks {to->Caption(),   to->size(),    to->Font(),
+                                    to->Lettering(), to->Color(),   to->Transparent(),
+                                    to->Enabled(),   backdrop.rgb()};
+            if (Direct->Shift(to, from.Rect.topLeft(), backdrop,
+                              m_labelLooks.For(to == LabelMsgStr ? 0 : 1, looks)))
+                return sameCaption;
+        }
         if (Direct)
             Direct->Resync();
         to->ShiftTo(from.Rect.topLeft());
