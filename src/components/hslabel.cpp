@@ -306,11 +306,16 @@ bool TtesLabel::DialogChar(QChar key)
 void TtesLabel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    Paint(painter, event->rect());
+}
+
+void TtesLabel::Paint(QPainter& painter, const QRect& area)
+{
     if (m_opaque)
-        fillBackground(painter, event->rect());
+        fillBackground(painter, area);
     else if (m_backdrop.isValid())
-        painter.fillRect(event->rect(), m_backdrop);
-    drawCaption(painter, event->rect());
+        painter.fillRect(area, m_backdrop);
+    drawCaption(painter, area);
 }
 
 void TtesLabel::changeEvent(QEvent* event)
@@ -403,13 +408,15 @@ const CaptionLayout& TtesLabel::paintLayout()
 // where its drawing changed; false when the whole label must be repainted.
 bool TtesLabel::repaintGrownCaption(quint64 before)
 {
+    m_grownArea = QRect();
     if (before == 0 || !staticContents() || !isVisible())
         return false;
     const CaptionLayout& layout = paintLayout();
     if (layout.serial == before || layout.extendedFrom != before)
         return false;
     const int left = layout.changedFromX - layout.inkMargin() - 1; // and the shadow
-    update(QRect(left, 0, width() - left, height()));
+    m_grownArea = QRect(left, 0, width() - left, height());
+    update(m_grownArea);
     return true;
 }
 

@@ -53,6 +53,10 @@ public:
 
     const QByteArray& Caption() const { return m_caption; }
     void SetCaption(const QByteArray& caption); // repaint, then FitToCaption
+    // What the last SetCaption repainted of a caption that grew at its end: from where its
+    // drawing changed to the label's right edge, in the label's coordinates. Empty when it
+    // repainted the whole label. A caller that kept Qt from painting the label draws this.
+    const QRect& GrownArea() const { return m_grownArea; }
     const TFont& Font() const { return m_font; }
     void SetFont(const TFont& font); // repaint, then FitToCaption
 
@@ -122,6 +126,9 @@ public:
     // A width that FitToCaption gives at least for caption, found without measuring (0 when it
     // cannot tell): that of the part of the last measured caption that caption begins with.
     int CaptionWidthAtLeast(const QByteArray& caption) const;
+    // What a paint of area (in the label's coordinates) draws, onto painter: for a caller that
+    // shows the label elsewhere, straight on its window.
+    void Paint(QPainter& painter, const QRect& area);
     // The accelerator: true when the key was the caption's accelerator and the focus moved.
     bool DialogChar(QChar key);
 
@@ -161,6 +168,7 @@ private:
     void updateAccelShortcut();
 
     QByteArray m_caption;
+    QRect m_grownArea;
     TFont m_font;
     QPointer<QWidget> m_focusControl;
     TAlignment m_alignment = taLeftJustify;

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QRegion>
 #include <QSysInfo>
 #include <QWidget>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #ifdef PIMMSG_HAVE_XCB
@@ -247,6 +249,22 @@ DirectStrip::DirectStrip(QWidget* window, QWidget* area, const SightWatch* sight
 
 DirectStrip::~DirectStrip() = default;
 
+DirectStrip::Quiet::Quiet(QWidget* child)
+    : m_child(child), m_updatesDisabled(child->testAttribute(Qt::WA_UpdatesDisabled)),
+      m_outside(child->testAttribute(Qt::WA_OutsideWSRange))
+{
+    // Updates off drops the child's own repaints; outside the window system's range, a new place
+    // or size is taken without Qt copying or marking anything. Neither is passed to children.
+    child->setAttribute(Qt::WA_UpdatesDisabled, true);
+    child->setAttribute(Qt::WA_OutsideWSRange, true);
+}
+
+DirectStrip::Quiet::~Quiet()
+{
+    m_child->setAttribute(Qt::WA_OutsideWSRange, m_outside);
+    m_child->setAttribute(Qt::WA_UpdatesDisabled, m_updatesDisabled);
+}
+
 void DirectStrip::watchWindowHandle()
 {
     // The exposures come to the window's QWindow, which Qt makes when the window is first
@@ -274,15 +292,34 @@ void DirectStrip::Resync()
     m_stale = false;
     const QRect stale = m_staleRect;
     m_staleRect = QRect();
+    markForQt(stale);
+}
+
+// Qt paints an opaque child only where the child itself is marked, never for its parent.
+void DirectStrip::markForQt(const QRect& inArea)
+{
     if (!m_area)
         return;
-    // Qt paints an opaque child only where the child itself is marked, never for its parent.
-    m_area->update(stale);
+    m_area->update(inArea);
     for (QObject* object : m_area->children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (child && !child->isWindow() && child->geometry().intersects(stale))
-            child->update(stale.translated(-child->pos()) & child->rect());
+        if (child && !child->isWindow() && child->geometry().intersects(inArea))
+            child->update(inArea.translated(-child->pos()) & child->rect());
     }
+}
+
+void DirectStrip::MarkForQt(QWidget* child, const QRect& part, const QRect& before)
+{
+    if (!part.isEmpty())
+        child->update(part);
+    else
+        markForQt(before | child->geometry());
+}
+
+void DirectStrip::markStale(const QRect& inArea)
+{
+    m_stale = true;
+    m_staleRect |= inArea;
 }
 
 bool DirectStrip::OnX11() const
@@ -308,6 +345,19 @@ bool DirectStrip::usable(const QWidget* child) const
     Q_UNUSED(child);
     return false;
 #endif
+}
+
+// Just uncovered: the window is painted whole the Qt way first, whether or not its exposure has
+// come, so that what is drawn straight afterwards lies among the pixels that belong there.
+bool DirectStrip::caughtUp()
+{
+    if (m_sight->Uncoverings() == m_uncoverings)
+        return true;
+    m_uncoverings = m_sight->Uncoverings();
+    m_stale = false;
+    m_staleRect = QRect();
+    markForQt(m_area->rect());
+    return false;
 }
 
 // The area's rectangle cut by each ancestor's up to the window, in the area's coordinates.
@@ -376,17 +426,8 @@ const QImage& DirectStrip::pictureOf(QWidget* child, const QRect& part, const QP
 bool DirectStrip::Shift(QWidget* child, const QPoint& to, const QColor& backdrop, quint64 looks)
 {
 #ifdef PIMMSG_HAVE_XCB
-    if (!usable(child))
+    if (!usable(child) || !caughtUp())
         return false;
-    // Just uncovered: the window is painted whole the Qt way first, whether or not its exposure
-    // has come, so that the copies below take the pixels that belong there.
-    if (m_sight->Uncoverings() != m_uncoverings) {
-        m_uncoverings = m_sight->Uncoverings();
-        m_stale = true;
-        m_staleRect = m_area->rect();
-        Resync();
-        return false;
-    }
     const QRect from = child->geometry();
     const QRect next(to, from.size());
     const QPoint delta = to - from.topLeft();
@@ -403,10 +444,11 @@ bool DirectStrip::Shift(QWidget* child, const QPoint& to, const QColor& backdrop
     if (!revealed.isEmpty())
         picture = &pictureOf(child, revealed.bounds().translated(-to), delta, backdrop, looks);
 
-    // Qt takes the new place without painting or copying anything: the window shows it below.
-    child->setAttribute(Qt::WA_OutsideWSRange, true);
-    child->move(to);
-    child->setAttribute(Qt::WA_OutsideWSRange, false);
+    {
+        // Qt takes the new place without painting or copying anything: the window shows it below.
+        const Quiet quiet(child);
+        child->move(to);
+    }
 
     const QPoint offset = m_area->mapTo(m_window, QPoint());
     if (!landed.isEmpty())
@@ -416,17 +458,69 @@ bool DirectStrip::Shift(QWidget* child, const QPoint& to, const QColor& backdrop
     for (const QRect& rect : revealed)
         m_native->put(*picture, rect.translated(-to - m_picture.rect.topLeft()),
                       rect.topLeft() + offset);
-    m_native->flush();
+    m_unflushed = true;
     qCInfo(lcDirect) << "Shifting" << child << "to" << to << "straight onto the window";
-    m_stale = true;
-    m_staleRect |= (from | next) & reach;
-    ++m_shifts;
+    markStale((from | next) & reach);
+    ++m_drawn;
     return true;
 #else
     Q_UNUSED(child);
     Q_UNUSED(to);
     Q_UNUSED(backdrop);
     Q_UNUSED(looks);
+    return false;
+#endif
+}
+
+void DirectStrip::Flush()
+{
+#ifdef PIMMSG_HAVE_XCB
+    if (std::exchange(m_unflushed, false) && m_native->alive())
+        m_native->flush();
+#endif
+}
+
+bool DirectStrip::MayDraw(const QWidget* child, const QRect& within)
+{
+    if (!usable(child) || !caughtUp())
+        return false;
+    const QRect reach = reachableArea();
+    return !reach.isEmpty() && !overlapped(reach & within);
+}
+
+bool DirectStrip::Draw(QWidget* child, const QRect& part, const QColor& backdrop,
+                       const PaintPart& paint)
+{
+#ifdef PIMMSG_HAVE_XCB
+    if (!usable(child))
+        return false;
+    const QRect shown = (part & child->rect()).translated(child->pos()) & reachableArea();
+    // Out of view (a line grown past the panel's edge) there is nothing to draw.
+    if (shown.isEmpty())
+        return true;
+    if (shown.width() * shown.height() > RevealedPixels || overlapped(shown))
+        return false;
+    if (m_part.size() != shown.size())
+        m_part = QImage(shown.size(), QImage::Format_RGB32);
+    m_part.fill(backdrop);
+    {
+        // Not QWidget::render, which first sends every pending move and resize of the child's
+        // family: several times what painting a character costs.
+        QPainter painter(&m_part);
+        painter.translate(-(shown.topLeft() - child->pos()));
+        paint(painter, shown.translated(-child->pos()));
+    }
+    m_native->put(m_part, m_part.rect(), shown.topLeft() + m_area->mapTo(m_window, QPoint()));
+    m_unflushed = true;
+    qCInfo(lcDirect) << "Drawing" << shown << "of" << child << "straight onto the window";
+    markStale(shown);
+    ++m_drawn;
+    return true;
+#else
+    Q_UNUSED(child);
+    Q_UNUSED(part);
+    Q_UNUSED(backdrop);
+    Q_UNUSED(paint);
     return false;
 #endif
 }

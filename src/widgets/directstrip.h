@@ -1,7 +1,10 @@
 // DirectStrip: a child's move drawn straight onto the window's X11 window, the least that moving
 // pixels costs: one CopyArea takes along what the child shows, one PutImage brings in what the
 // move shows of it for the first time (from a picture of the child, drawn ahead in pieces), and a
-// fill clears what it leaves; then one flush, and Qt neither paints nor flushes anything.
+// fill clears what it leaves; Qt neither paints nor flushes anything. A child that changes in
+// place (a caption that grows by a character) has the part that changed drawn and put the same
+// way, while a Quiet keeps Qt from marking anything of the change. A tick's requests are sent in
+// one write when it ends (Flush).
 //
 // Qt's backing store keeps what it last painted there, so its pixels lag behind the window's.
 // They are only ever shown again by an exposure or by a move of Qt's own, which copies them:
@@ -20,8 +23,10 @@
 #include <QPointer>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class QPainter;
 class QWidget;
 class SightWatch;
 
@@ -38,13 +43,43 @@ public:
     // child draws: another value whenever its caption, font, colours or size change, so that
     // the picture is drawn anew. False when it cannot here; then nothing was done.
     bool Shift(QWidget* child, const QPoint& to, const QColor& backdrop, quint64 looks);
+
+    // While it lives, Qt marks nothing of child for painting: neither what the child asks to
+    // have repainted nor what a change of its place or size would show. The caller shows the
+    // change with Draw, or marks it for Qt with MarkForQt.
+    class Quiet {
+    public:
+        explicit Quiet(QWidget* child);
+        ~Quiet();
+        Quiet(const Quiet&) = delete;
+        Quiet& operator=(const Quiet&) = delete;
+
+    private:
+        QWidget* m_child;
+        bool m_updatesDisabled;
+        bool m_outside;
+    };
+    // Whether Draw could draw child now, within `within` (the area's coordinates): what the
+    // child's change may reach.
+    bool MayDraw(const QWidget* child, const QRect& within);
+    // Paints a part of a child onto a painter whose coordinates are the child's.
+    using PaintPart = std::function<void(QPainter& painter, const QRect& part)>;
+    // Draws `part` of child (in its coordinates) over backdrop straight onto the window, as
+    // paint paints it (as Qt would paint it there); backdrop must be the one colour under that
+    // part. False when it cannot; then nothing was drawn.
+    bool Draw(QWidget* child, const QRect& part, const QColor& backdrop, const PaintPart& paint);
+    // Sends what Shift and Draw drew to the X server, in one write: once at the end of a tick.
+    void Flush();
+    // Marks for Qt what a change made under a Quiet and not drawn needs: `part` of child, or,
+    // when that is empty, all of its place before (in the area's coordinates) and now.
+    void MarkForQt(QWidget* child, const QRect& part, const QRect& before);
     // Qt is about to move a child of the area by its own means: what the moves drawn straight
     // have passed over is painted anew first.
     void Resync();
     // Whether it may draw at all: on the X11 platform, with its connection up.
     bool OnX11() const;
-    // Moves drawn straight so far, for telling which way a tick went.
-    qint64 Shifts() const { return m_shifts; }
+    // Moves and changes drawn straight so far, for telling which way a tick went.
+    qint64 DrawnStraight() const { return m_drawn; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +94,9 @@ private:
     };
 
     bool usable(const QWidget* child) const;
+    bool caughtUp();
+    void markStale(const QRect& inArea);
+    void markForQt(const QRect& inArea);
     QRect reachableArea() const;
     bool overlapped(const QRect& inArea) const;
     const QImage& pictureOf(QWidget* child, const QRect& part, const QPoint& delta,
@@ -70,8 +108,10 @@ private:
     const SightWatch* m_sight;
     std::unique_ptr<Native> m_native;
     Picture m_picture;
+    QImage m_part; // what Draw puts
     bool m_stale = false; // the window shows moves that Qt's backing store does not hold
     QRect m_staleRect; // where, in the area's coordinates
     quint64 m_uncoverings = 0; // the sight's count when the area was last painted whole
-    qint64 m_shifts = 0;
+    qint64 m_drawn = 0;
+    bool m_unflushed = false;
 };

@@ -17,6 +17,7 @@
 #include "window/labellooks.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -230,6 +231,8 @@ private:
     // One engine label onto its widget (the caption, then place and size): true when that was
     // drawn straight onto the window (or nothing changed), leaving Qt nothing to paint.
     bool ShowEngineLabel(const EngineLabel& from, THSLabel* to, bool mayShift);
+    bool GrowStraight(THSLabel* label, const QByteArray& caption);
+    void DrawGrownCaption();
     // The character label takes the string label's looks: font, shadow and transparency.
     void MatchCharLabel();
     void SetSpeedHints();
@@ -251,6 +254,8 @@ private:
     bool m_catchingUp = false; // ticks that fell due while unseen are running
     LabelLooksSerials m_labelLooks; // what each message label draws, for Direct's pictures
     bool m_leftQtNothing = false; // the last ShowEngineLabels left Qt nothing to paint
+    THSLabel* m_grownLabel = nullptr; // a caption grown straight, waiting to be drawn
+    QRect m_grownPart; // what of it, in its coordinates
 };
 
 extern TFormPimMain* FormPimMain;

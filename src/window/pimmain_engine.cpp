@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -147,8 +148,56 @@ QSize TFormPimMain::MeasureCaption(EngineLabelId label, const QByteArray& captio
     // Unseen, the label only measures: it takes the caption (and its size) when seen again.
     if (Sight && !Sight->Seen())
         return shown->CaptionSize(caption);
-    shown->SetCaption(caption);
+    if (!GrowStraight(shown, caption))
+        shown->SetCaption(caption);
     return shown->size();
+}
+
+// A caption that grows at its end (a character revealed) has what changed drawn straight onto
+// the window where the label grows over the panel's flat colour alone; Qt marks nothing of it.
+// The drawing waits until the tick's labels are shown (DrawGrownCaption), so that a tick that
+// reveals a space and the character after it draws once. True when the label took the caption.
+bool TFormPimMain::GrowStraight(THSLabel* label, const QByteArray& caption)
+{
+    const QByteArray& before = label->Caption();
+    if (!Direct || !Direct->OnX11() || !label->Transparent() || caption.size() <= before.size()
+        || !caption.startsWith(before))
+        return false;
+    // All it may grow over: its row, to the right.
+    const QRect reach(label->pos(), QSize(QWIDGETSIZE_MAX - label->x(), label->height()));
+    if (!onlyPanelColourUnder(reach, label, PanelMsg) || !Direct->MayDraw(label, reach))
+        return false;
+    if (m_grownLabel && m_grownLabel != label)
+        DrawGrownCaption();
+    const QRect place = label->geometry();
+    {
+        const DirectStrip::Quiet quiet(label);
+        label->SetCaption(caption);
+    }
+    const QRect grown = label->GrownArea();
+    if (grown.isEmpty() || !reach.contains(label->geometry())) {
+        Direct->MarkForQt(label, QRect(), place);
+        return true;
+    }
+    m_grownLabel = label;
+    m_grownPart |= grown;
+    return true;
+}
+
+void TFormPimMain::DrawGrownCaption()
+{
+    THSLabel* const label = std::exchange(m_grownLabel, nullptr);
+    const QRect part = std::exchange(m_grownPart, QRect()) & (label ? label->rect() : QRect());
+    if (part.isEmpty())
+        return;
+    // What the tick did since may have put something else under it.
+    const auto paint = [label](QPainter& painter, const QRect& area) {
+        label->Paint(painter, area);
+    };
+    if (!label->Transparent()
+        || !onlyPanelColourUnder(part.translated(label->pos()), label, PanelMsg)
+        || !Direct->Draw(label, part, ColorToRGB(PanelMsg->Color()), paint))
+        Direct->MarkForQt(label, part, QRect());
 }
 
 int TFormPimMain::CaptionWidthAtLeast(EngineLabelId label, const QByteArray& caption) const
@@ -159,8 +208,10 @@ int TFormPimMain::CaptionWidthAtLeast(EngineLabelId label, const QByteArray& cap
 void TFormPimMain::ShowEngineLabels(bool mayShift)
 {
     // Nobody would see it: the engine has moved on, and the labels follow once seen again.
-    if (Sight && !Sight->Seen())
+    if (Sight && !Sight->Seen()) {
+        DrawGrownCaption();
         return;
+    }
     Engine.MeasurePending();
     const bool strDone = ShowEngineLabel(Engine.LabelMsgStr, LabelMsgStr, mayShift);
     const bool chrDone = ShowEngineLabel(Engine.LabelMsgChr, LabelMsgChr, mayShift);
@@ -169,6 +220,10 @@ void TFormPimMain::ShowEngineLabels(bool mayShift)
         LabelMsgChr->setVisible(Engine.LabelMsgChr.Visible);
         m_leftQtNothing = false;
     }
+    // What was drawn straight onto the window since the tick began goes in one write.
+    DrawGrownCaption();
+    if (Direct)
+        Direct->Flush();
 }
 
 void TFormPimMain::SetMessageFont(const TFont& font)

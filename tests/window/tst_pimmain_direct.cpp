@@ -1,8 +1,8 @@
-// On a real X server, where a label that only moves is drawn straight onto the window: what the
-// X server shows of the message panel after each tick, against a full repaint of it, through
-// line ends, pauses and line changes (where the window goes the Qt way again), an exposure and a
-// window laid over part of it. Run by the test x11_direct (tests/e2e/tools/x11-run.sh); on
-// another platform it skips.
+// On a real X server, where a label that only moves or only grows is drawn straight onto the
+// window: what the X server shows of the message panel after each tick, against a full repaint
+// of it, through line ends, pauses and line changes (where the window goes the Qt way again), an
+// exposure and a window laid over part of it. Run by the test x11_direct
+// (tests/e2e/tools/x11-run.sh); on another platform it skips.
 #include "pimmain_fixture.h"
 
 #include "text/sjis.h"
@@ -63,6 +63,7 @@ private Q_SLOTS:
 
     void tickShowsFullRepaint_data();
     void tickShowsFullRepaint();
+    void exposedPartShowsCurrentPixels_data();
     void exposedPartShowsCurrentPixels();
     void partlyCoveredGoesTheQtWay();
 };
@@ -109,27 +110,40 @@ void TstPimMainDirect::tickShowsFullRepaint()
     int lineChanges = 0;
     QCOMPARE(firstWrongTick(3000, 3, &lineChanges), -1);
     QCOMPARE(lineChanges, 3);
-    // Every mode but the one that shows its line in place moves a label, and draws its moves
-    // straight where the label is transparent (an opaque one always goes the Qt way).
-    if (mode != 2 && transparent)
-        QVERIFY(FormPimMain->Direct->Shifts() > 0);
+    // Where the label is transparent, the moves and the characters revealed in place are drawn
+    // straight (an opaque label always goes the Qt way).
+    if (transparent)
+        QVERIFY(FormPimMain->Direct->DrawnStraight() > 0);
     if (!transparent)
-        QCOMPARE(FormPimMain->Direct->Shifts(), 0);
+        QCOMPARE(FormPimMain->Direct->DrawnStraight(), 0);
 }
 
-// Qt shows an exposed part from its backing store, which the straight-drawn moves passed by: it
-// is painted anew first. Without that, the part shows the text where it was before those moves.
+// Qt shows an exposed part from its backing store, which the straight-drawn ticks passed by: it
+// is painted anew first. Without that, the part shows the text as it was before those ticks.
+void TstPimMainDirect::exposedPartShowsCurrentPixels_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("step");
+    QTest::addRow("moves") << 0 << 4;
+    QTest::addRow("characters revealed in place") << 2 << 1;
+}
+
 void TstPimMainDirect::exposedPartShowsCurrentPixels()
 {
-    setMessageLines({"Exposed after a run of straight-drawn moves"});
+    QFETCH(int, mode);
+    QFETCH(int, step);
+    setMessageLines({"Exposed after straight ticks"});
     FormPimMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(FormPimMain));
     QTRY_VERIFY(FormPimMain->Sight->Unobscured());
-    startInMode(0);
-    FormPimMain->Engine.ScrStep = 4;
-    tick(60);
-    const qint64 before = FormPimMain->Direct->Shifts();
-    QVERIFY(before >= 50);
+    startInMode(mode);
+    FormPimMain->Engine.ScrStep = step;
+    // The start is painted the Qt way; the ticks after it are drawn straight, within the line
+    // (its end repaints it the Qt way).
+    tick();
+    QCoreApplication::sendPostedEvents();
+    tick(20);
+    QVERIFY(FormPimMain->Direct->DrawnStraight() >= 15);
 
     QWindow* const handle = FormPimMain->windowHandle();
     QExposeEvent expose(QRegion(QRect(QPoint(), FormPimMain->size())));
@@ -158,14 +172,14 @@ void TstPimMainDirect::partlyCoveredGoesTheQtWay()
     QVERIFY(QTest::qWaitForWindowExposed(&cover));
     QTRY_VERIFY(!FormPimMain->Sight->Unobscured());
     QVERIFY(FormPimMain->Sight->Seen());
-    const qint64 covered = FormPimMain->Direct->Shifts();
+    const qint64 covered = FormPimMain->Direct->DrawnStraight();
     tick(30);
-    QCOMPARE(FormPimMain->Direct->Shifts(), covered);
+    QCOMPARE(FormPimMain->Direct->DrawnStraight(), covered);
 
     cover.hide();
     QTRY_VERIFY(FormPimMain->Sight->Unobscured());
     QCOMPARE(firstWrongTick(40, 1), -1);
-    QVERIFY(FormPimMain->Direct->Shifts() > covered);
+    QVERIFY(FormPimMain->Direct->DrawnStraight() > covered);
 }
 
 QTEST_MAIN(TstPimMainDirect)
