@@ -41,16 +41,19 @@ public:
 private:
     struct Tile {
         QImage image;
-        QRect rect; // what image shows, in the label's coordinates
+        QRect rect; // what image shows, in the label's coordinates, from its left edge
         int validTo = 0; // the pixels left of this x are current
     };
 
     static QRect tileRect(quint64 id);
-    Tile renderTile(const QRect& rect, qreal dpr, const Render& render) const;
-    void renderRest(Tile& tile, const QRect& rect, qreal dpr, const Render& render) const;
+    static QSize imageSize(quint64 id, const QRect& rect, qreal dpr);
+    Tile renderTile(quint64 id, const QRect& rect, qreal dpr, const Render& render) const;
+    void renderRest(Tile& tile, quint64 id, const QRect& rect, qreal dpr,
+                    const Render& render) const;
     void makeRoom(qsizetype bytes, const QRect& area);
 
     QHash<quint64, Tile> m_tiles; // by row << 32 | column
+    QRect m_extent; // the squares of the tiles made since the last clear
     qsizetype m_bytes = 0;
     qsizetype m_limit;
     qreal m_dpr = 0;

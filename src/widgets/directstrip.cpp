@@ -500,17 +500,19 @@ bool DirectStrip::Draw(QWidget* child, const QRect& part, const QColor& backdrop
         return true;
     if (shown.width() * shown.height() > RevealedPixels || overlapped(shown))
         return false;
-    if (m_part.size() != shown.size())
-        m_part = QImage(shown.size(), QImage::Format_RGB32);
-    m_part.fill(backdrop);
+    // One picture, grown as needed, keeps its paint engine from tick to tick.
+    if (m_part.width() < shown.width() || m_part.height() < shown.height())
+        m_part = QImage(m_part.size().expandedTo(shown.size()), QImage::Format_RGB32);
+    const QRect used(QPoint(), shown.size());
     {
         // Not QWidget::render, which first sends every pending move and resize of the child's
         // family: several times what painting a character costs.
         QPainter painter(&m_part);
+        painter.fillRect(used, backdrop);
         painter.translate(-(shown.topLeft() - child->pos()));
         paint(painter, shown.translated(-child->pos()));
     }
-    m_native->put(m_part, m_part.rect(), shown.topLeft() + m_area->mapTo(m_window, QPoint()));
+    m_native->put(m_part, used, shown.topLeft() + m_area->mapTo(m_window, QPoint()));
     m_unflushed = true;
     qCInfo(lcDirect) << "Drawing" << shown << "of" << child << "straight onto the window";
     markStale(shown);

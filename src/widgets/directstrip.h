@@ -108,7 +108,7 @@ private:
     const SightWatch* m_sight;
     std::unique_ptr<Native> m_native;
     Picture m_picture;
-    QImage m_part; // what Draw puts
+    QImage m_part; // what Draw puts, from its top left
     bool m_stale = false; // the window shows moves that Qt's backing store does not hold
     QRect m_staleRect; // where, in the area's coordinates
     quint64 m_uncoverings = 0; // the sight's count when the area was last painted whole

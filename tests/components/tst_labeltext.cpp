@@ -392,7 +392,9 @@ void TestLabelText::tilesAtPixelRatio()
     }
     QCOMPARE(tiled, straight);
     QCOMPARE(cache.count(), 6);
-    QCOMPARE(cache.bytes(), qsizetype(size.width() * size.height() * 4));
+    // Each tile's picture is as wide as the rest of its square, to widen into.
+    const QSize held = QSize(3 * TileCache::TileSize, bounds.height()) * dpr;
+    QCOMPARE(cache.bytes(), qsizetype(held.width()) * held.height() * 4);
 }
 
 // With room for three tiles, tiles that the paint does not show go before any that it shows.
