@@ -248,14 +248,20 @@ void TtesLabel::RenderCaption(QRect& rect, std::uint16_t flags, QPainter* painte
         rect.setSize(layout.size);
         return;
     }
-    if (!painter)
-        return;
+    if (painter)
+        drawLayout(layout, rect, flags, *painter);
+}
+
+// The shadow pass and the text pass of layout into rect.
+void TtesLabel::drawLayout(const CaptionLayout& layout, const QRect& rect, std::uint16_t flags,
+                           QPainter& painter) const
+{
     const QColor textColor = ColorToRGB(Enabled() ? m_font.Color : clGrayText);
     if (m_shadow) {
         const int offset = m_shadowDown ? 1 : -1;
-        layout.draw(*painter, rect.translated(offset, offset), flags, ColorToRGB(m_shadowColor));
+        layout.draw(painter, rect.translated(offset, offset), flags, ColorToRGB(m_shadowColor));
     }
-    layout.draw(*painter, rect, flags, textColor);
+    layout.draw(painter, rect, flags, textColor);
 }
 
 void TtesLabel::FitToCaption()
@@ -439,9 +445,9 @@ void TtesLabel::drawCaption(QPainter& painter, const QRect& area)
     const ImageKey key = imageKey(layout, painter);
     keepTilesFor(key, layout.inkMargin());
     refreshInkRect(layout);
-    m_cache->tiles.draw(painter, area, m_cache->inkRect, key.dpr, [this](QPainter& tile) {
-        QRect client = rect();
-        RenderCaption(client, paintFlags(), &tile);
+    // The layout just made is drawn as it is; only alignment matters to the drawing's flags.
+    m_cache->tiles.draw(painter, area, m_cache->inkRect, key.dpr, [this, &layout](QPainter& tile) {
+        drawLayout(layout, rect(), paintFlags(), tile);
     });
 }
 

@@ -157,6 +157,8 @@ private:
     const CaptionLayout& paintLayout();
     bool repaintGrownCaption(quint64 before);
     void fillBackground(QPainter& painter, const QRect& area);
+    void drawLayout(const CaptionLayout& layout, const QRect& rect, std::uint16_t flags,
+                    QPainter& painter) const;
     void drawCaption(QPainter& painter, const QRect& area);
     ImageKey imageKey(const CaptionLayout& layout, QPainter& painter);
     void keepTilesFor(const ImageKey& key, int margin);
