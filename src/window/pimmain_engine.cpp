@@ -190,10 +190,10 @@ void TFormPimMain::DrawGrownCaption()
     const QRect part = std::exchange(m_grownPart, QRect()) & (label ? label->rect() : QRect());
     if (part.isEmpty())
         return;
-    // What the tick did since may have put something else under it.
     const auto paint = [label](QPainter& painter, const QRect& area) {
         label->Paint(painter, area);
     };
+    // What the tick did since may have put something else under it.
     if (!label->Transparent()
         || !onlyPanelColourUnder(part.translated(label->pos()), label, PanelMsg)
         || !Direct->Draw(label, part, ColorToRGB(PanelMsg->Color()), paint))
@@ -213,6 +213,9 @@ void TFormPimMain::ShowEngineLabels(bool mayShift)
         return;
     }
     Engine.MeasurePending();
+    // The captions have grown as far as they will this tick; what moves the Qt way below finds
+    // their new cells drawn.
+    DrawGrownCaption();
     const bool strDone = ShowEngineLabel(Engine.LabelMsgStr, LabelMsgStr, mayShift);
     const bool chrDone = ShowEngineLabel(Engine.LabelMsgChr, LabelMsgChr, mayShift);
     m_leftQtNothing = strDone && chrDone;
@@ -221,7 +224,6 @@ void TFormPimMain::ShowEngineLabels(bool mayShift)
         m_leftQtNothing = false;
     }
     // What was drawn straight onto the window since the tick began goes in one write.
-    DrawGrownCaption();
     if (Direct)
         Direct->Flush();
 }

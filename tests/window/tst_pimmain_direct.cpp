@@ -65,6 +65,7 @@ private Q_SLOTS:
     void tickShowsFullRepaint();
     void exposedPartShowsCurrentPixels_data();
     void exposedPartShowsCurrentPixels();
+    void partlyCoveredGoesTheQtWay_data();
     void partlyCoveredGoesTheQtWay();
 };
 
@@ -152,16 +153,27 @@ void TstPimMainDirect::exposedPartShowsCurrentPixels()
 }
 
 // A window over part of the strip: a copy within the window would take pixels that are not
-// there, so the moves go the Qt way (from its backing store) until nothing covers it again.
+// there, and a character drawn there would show over it, so the ticks go the Qt way (from its
+// backing store) until nothing covers it again.
+void TstPimMainDirect::partlyCoveredGoesTheQtWay_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("step");
+    QTest::addRow("moves") << 0 << 2;
+    QTest::addRow("characters revealed in place") << 2 << 1;
+}
+
 void TstPimMainDirect::partlyCoveredGoesTheQtWay()
 {
+    QFETCH(int, mode);
+    QFETCH(int, step);
     setMessageLines({"Partly covered by another window, then uncovered again"});
     FormPimMain->move(0, 0);
     FormPimMain->show();
     QVERIFY(QTest::qWaitForWindowExposed(FormPimMain));
     QTRY_VERIFY(FormPimMain->Sight->Unobscured());
-    startInMode(0);
-    FormPimMain->Engine.ScrStep = 2;
+    startInMode(mode);
+    FormPimMain->Engine.ScrStep = step;
     tick(20);
 
     QWidget cover;
