@@ -48,6 +48,30 @@ int firstWrongTick(int ticks, int lineChanges, int* changes = nullptr)
     return -1;
 }
 
+// The window shown with lines and nothing over it, the display running in mode at step pixels
+// a tick; false when the window was not shown so.
+bool showRunning(const QList<QByteArray>& lines, int mode, int step)
+{
+    setMessageLines(lines);
+    FormPimMain->show();
+    if (!QTest::qWaitForWindowExposed(FormPimMain)
+        || !QTest::qWaitFor([] { return FormPimMain->Sight->Unobscured(); }))
+        return false;
+    startInMode(mode);
+    FormPimMain->Engine.ScrStep = step;
+    return true;
+}
+
+// A row that moves a label (mode 0, at moveStep pixels a tick) and one that reveals characters
+// in place (mode 2).
+void addStraightRows(int moveStep)
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("step");
+    QTest::addRow("moves") << 0 << moveStep;
+    QTest::addRow("characters revealed in place") << 2 << 1;
+}
+
 } // namespace
 
 class TstPimMainDirect : public QObject {
@@ -99,14 +123,9 @@ void TstPimMainDirect::tickShowsFullRepaint()
     QFETCH(bool, shadow);
     QFETCH(bool, transparent);
     Save3DLabel({shadow, TColor(0x0000C0), false}); // dark red
-    setMessageLines(lines);
-    FormPimMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FormPimMain));
-    QTRY_VERIFY(FormPimMain->Sight->Unobscured());
-    startInMode(mode);
+    QVERIFY(showRunning(lines, mode, step));
     FormPimMain->LabelMsgStr->SetTransparent(transparent);
     FormPimMain->LabelMsgChr->SetTransparent(transparent);
-    FormPimMain->Engine.ScrStep = step;
 
     int lineChanges = 0;
     QCOMPARE(firstWrongTick(3000, 3, &lineChanges), -1);
@@ -123,22 +142,14 @@ void TstPimMainDirect::tickShowsFullRepaint()
 // is painted anew first. Without that, the part shows the text as it was before those ticks.
 void TstPimMainDirect::exposedPartShowsCurrentPixels_data()
 {
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("step");
-    QTest::addRow("moves") << 0 << 4;
-    QTest::addRow("characters revealed in place") << 2 << 1;
+    addStraightRows(4);
 }
 
 void TstPimMainDirect::exposedPartShowsCurrentPixels()
 {
     QFETCH(int, mode);
     QFETCH(int, step);
-    setMessageLines({"Exposed after straight ticks"});
-    FormPimMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FormPimMain));
-    QTRY_VERIFY(FormPimMain->Sight->Unobscured());
-    startInMode(mode);
-    FormPimMain->Engine.ScrStep = step;
+    QVERIFY(showRunning({"Exposed after straight ticks"}, mode, step));
     // The start is painted the Qt way; the ticks after it are drawn straight, within the line
     // (its end repaints it the Qt way).
     tick();
@@ -157,23 +168,15 @@ void TstPimMainDirect::exposedPartShowsCurrentPixels()
 // backing store) until nothing covers it again.
 void TstPimMainDirect::partlyCoveredGoesTheQtWay_data()
 {
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("step");
-    QTest::addRow("moves") << 0 << 2;
-    QTest::addRow("characters revealed in place") << 2 << 1;
+    addStraightRows(2);
 }
 
 void TstPimMainDirect::partlyCoveredGoesTheQtWay()
 {
     QFETCH(int, mode);
     QFETCH(int, step);
-    setMessageLines({"Partly covered by another window, then uncovered again"});
     FormPimMain->move(0, 0);
-    FormPimMain->show();
-    QVERIFY(QTest::qWaitForWindowExposed(FormPimMain));
-    QTRY_VERIFY(FormPimMain->Sight->Unobscured());
-    startInMode(mode);
-    FormPimMain->Engine.ScrStep = step;
+    QVERIFY(showRunning({"Partly covered by another window, then uncovered again"}, mode, step));
     tick(20);
 
     QWidget cover;
