@@ -388,7 +388,7 @@ const CaptionLayout& TtesLabel::captionLayout(const QByteArray& text, std::uint1
             RenderCache& cache = *m_cache;
             if (cache.imageValid && cache.key.layout == before) {
                 cache.key.layout = layout.serial;
-                dropTilesFrom(layout.changedFromX - layout.inkMargin());
+                dropTilesFrom(layout.changedInkFromX);
             }
             return layout;
         }
@@ -420,7 +420,7 @@ bool TtesLabel::repaintGrownCaption(quint64 before)
     const CaptionLayout& layout = paintLayout();
     if (layout.serial == before || layout.extendedFrom != before)
         return false;
-    const int left = layout.changedFromX - layout.inkMargin() - 1; // and the shadow
+    const int left = layout.changedInkFromX - 1;
     m_grownArea = QRect(left, 0, width() - left, height());
     update(m_grownArea);
     return true;
@@ -443,7 +443,7 @@ void TtesLabel::drawCaption(QPainter& painter, const QRect& area)
 {
     const CaptionLayout& layout = paintLayout();
     const ImageKey key = imageKey(layout, painter);
-    keepTilesFor(key, layout.inkMargin());
+    keepTilesFor(key);
     refreshInkRect(layout);
     // The layout just made is drawn as it is; only alignment matters to the drawing's flags.
     m_cache->tiles.draw(painter, area, m_cache->inkRect, key.dpr, [this, &layout](QPainter& tile) {
@@ -466,16 +466,16 @@ TtesLabel::ImageKey TtesLabel::imageKey(const CaptionLayout& layout, QPainter& p
 }
 
 // Drops the tiles that key no longer shows.
-void TtesLabel::keepTilesFor(const ImageKey& key, int margin)
+void TtesLabel::keepTilesFor(const ImageKey& key)
 {
     RenderCache& cache = *m_cache;
     if (cache.imageValid && !(cache.key == key) && staticContents()) {
-        // Left-aligned unwrapped lines do not move when the label is resized: only the
-        // tiles at the right edge, which clipping may have cut, change.
+        // Left-aligned unwrapped lines do not move when the label is resized: only what the
+        // right edge clipped changes, and a raised shadow's pass is clipped a pixel left of it.
         ImageKey sameSize = key;
         sameSize.size = cache.key.size;
         if (sameSize == cache.key && key.size.height() == cache.key.size.height()) {
-            dropTilesFrom(qMin(key.size.width(), cache.key.size.width()) - margin);
+            dropTilesFrom(qMin(key.size.width(), cache.key.size.width()) - 1);
             cache.key = key;
         }
     }

@@ -161,7 +161,7 @@ private:
                     QPainter& painter) const;
     void drawCaption(QPainter& painter, const QRect& area);
     ImageKey imageKey(const CaptionLayout& layout, QPainter& painter);
-    void keepTilesFor(const ImageKey& key, int margin);
+    void keepTilesFor(const ImageKey& key);
     void refreshInkRect(const CaptionLayout& layout);
     void dropTilesFrom(int x);
     static qreal targetPixelRatio(QPainter& painter);

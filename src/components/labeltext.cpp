@@ -9,6 +9,7 @@
 #include <QtMath>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -17,6 +18,8 @@ constexpr int kTabStopChars = 8;
 // A line that is not wrapped is laid out within this width (the layout's fixed-point limit is
 // far above; a 4,096-byte caption needs under 100,000 pixels).
 constexpr qreal kUnboundedWidth = 8.0e6;
+// Rasterising may put a glyph's ink a pixel left of its box, and a raised shadow one more.
+constexpr int kInkSlack = 2;
 // Chunks kept for later when a new caption no longer uses them.
 constexpr qsizetype kKeptChunks = 64;
 
@@ -175,6 +178,34 @@ const CaptionLayout::Glyphs& CaptionLayout::glyphsOf(const Piece& piece)
             glyphs.whole = glyphs.whole || run.overline() || run.underline() || run.strikeOut();
     }
     return glyphs;
+}
+
+std::optional<qreal> CaptionLayout::addedInkLeft(const Line& line, std::size_t first,
+                                                 const QList<QGlyphRun>* kept)
+{
+    std::optional<qreal> left;
+    for (std::size_t p = first; p < line.pieces.size(); ++p) {
+        const Piece& piece = line.pieces[p];
+        const Glyphs& glyphs = glyphsOf(piece);
+        if (glyphs.whole)
+            return std::nullopt;
+        for (qsizetype r = 0; r < glyphs.runs.size(); ++r) {
+            const QGlyphRun& run = glyphs.runs.at(r);
+            const QRawFont font = run.rawFont();
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            const qsizetype from
+                = p == first && kept && r < kept->size() ? kept->at(r).glyphIndexes().size() : 0;
+            for (qsizetype i = from; i < indexes.size(); ++i) {
+                const QRectF box = font.boundingRect(indexes.at(i));
+                if (box.isEmpty())
+                    continue;
+                const qreal x = piece.x + positions.at(i).x() + box.left();
+                left = left ? qMin(*left, x) : x;
+            }
+        }
+    }
+    return left.value_or(std::numeric_limits<qreal>::infinity());
 }
 
 // Draws the glyphs of a piece that may reach into visible: a paint of a character's cells (a
@@ -447,9 +478,19 @@ bool CaptionLayout::extend(const QByteArray& newText, const QFont& font)
     appendChunks(line, m_lineText, m_lineUnderlined, firstChanged * ChunkChars, nullptr, font);
     // Its characters usually keep their glyphs and places; then only what follows changes.
     // The glyphs compared are those that the pieces draw with.
-    if (partial && partial != m_blocks[firstChanged]
-        && beginsWith(glyphsOf(line.pieces[firstChanged]).runs, glyphsOf(partialPiece).runs))
+    const bool kept = partial && partial != m_blocks[firstChanged]
+        && beginsWith(glyphsOf(line.pieces[firstChanged]).runs, glyphsOf(partialPiece).runs);
+    if (kept)
         changedFromX = int(std::floor(pieceEnd(partialPiece)));
+    // Only glyphs added after the same glyphs are measured by their boxes; glyphs shaped
+    // anew may have left ink anywhere in their piece.
+    changedInkFromX = changedFromX - inkMargin();
+    if (kept || !partial) {
+        const std::optional<qreal> ink
+            = addedInkLeft(line, firstChanged, kept ? &glyphsOf(partialPiece).runs : nullptr);
+        if (ink)
+            changedInkFromX = int(qMin(qreal(changedFromX), std::floor(*ink) - kInkSlack));
+    }
     size = QSize(line.width, lineHeight);
     text = newText;
     return true;

@@ -19,6 +19,7 @@
 #include <QTextOption>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QColor;
@@ -77,9 +78,11 @@ public:
     QSize size;
     quint64 serial = 0; // changes with every rebuild, so the rendered caption knows it is stale
 
-    // After extend(): the layout it grew from, and where its drawing started to change.
+    // After extend(): the layout it grew from, where its cells started to change, and where
+    // its drawing may have (the new glyphs' ink and shadow reach left of their cells).
     quint64 extendedFrom = 0;
     int changedFromX = 0;
+    int changedInkFromX = 0;
 
     // Lays out the Shift-JIS text anew with layoutFlags (DT_WORDBREAK, DT_EXPANDTABS and
     // DT_NOPREFIX), wrapped within width with DT_WORDBREAK. Chunks of the text before that
@@ -126,6 +129,12 @@ private:
                       qsizetype from, const ChunkMap* previous, const QFont& font);
     void appendLineText(const QByteArray& added);
     static const Glyphs& glyphsOf(const Piece& piece);
+    // How far left the glyphs of the pieces from first on may draw, by their font's boxes,
+    // leaving out those that kept (the runs the first piece began with) already drew: infinity
+    // for glyphs without ink, nothing when a run draws lines across its glyphs, which no box
+    // holds.
+    static std::optional<qreal> addedInkLeft(const Line& line, std::size_t first,
+                                             const QList<QGlyphRun>* kept);
     void drawPiece(QPainter& painter, const Piece& piece, const QPointF& origin,
                    const QRectF& visible) const;
     std::shared_ptr<Block> shapeBlock(const QString& part, const QList<int>& underlined,

@@ -531,6 +531,17 @@ void TestHSLabel::changeRepaintsFromFreshCache_data()
     QTest::newRow("accelerator display")
         << LabelChange([](THSLabel& l) { l.SetShowAccelChar(false); });
     QTest::newRow("size") << LabelChange([](THSLabel& l) { l.SetWidth(50); });
+    // The right edge cuts through a letter and its raised shadow, one way and the other.
+    for (const int width : {31, 37, 43, 57}) {
+        QTest::addRow("narrower, to %d", width)
+            << LabelChange([width](THSLabel& l) { l.SetWidth(width); });
+        QTest::addRow("narrower, painted, wider again from %d", width)
+            << LabelChange([width](THSLabel& l) {
+                   l.SetWidth(width);
+                   render(*l.parentWidget());
+                   l.SetWidth(width + 3);
+               });
+    }
     QTest::newRow("background colour") << LabelChange([](THSLabel& l) { l.SetColor(0x00FFFF); });
 }
 
