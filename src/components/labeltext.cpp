@@ -147,10 +147,17 @@ QRect CaptionLayout::textBox(const QRect& rect, std::uint16_t drawFlags) const
 void CaptionLayout::draw(QPainter& painter, const QRect& rect, std::uint16_t drawFlags,
                          const QColor& color) const
 {
-    painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip); // DrawText clips to its rectangle
+    // DrawText clips to its rectangle. A painter clipped within it already (a tile's part being
+    // rendered) keeps its clip, and only its pen is set back afterwards.
+    QRectF visible = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    const bool within = !visible.isEmpty() && QRectF(rect).contains(visible);
+    const QPen pen = within ? painter.pen() : QPen();
+    if (!within) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+        visible = painter.clipBoundingRect();
+    }
     painter.setPen(color);
-    const QRectF visible = painter.clipBoundingRect();
     const int slack = lineHeight / 2; // for glyphs that stand out of their box
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int top = rect.top() + int(i) * lineHeight;
@@ -165,7 +172,10 @@ void CaptionLayout::draw(QPainter& painter, const QRect& rect, std::uint16_t dra
             drawPiece(painter, piece, QPointF(x, top + ascent - piece.line.ascent()), visible);
         }
     }
-    painter.restore();
+    if (within)
+        painter.setPen(pen);
+    else
+        painter.restore();
 }
 
 const CaptionLayout::Glyphs& CaptionLayout::glyphsOf(const Piece& piece)
