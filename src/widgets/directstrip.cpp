@@ -500,18 +500,22 @@ bool DirectStrip::Draw(QWidget* child, const QRect& part, const QColor& backdrop
         return true;
     if (shown.width() * shown.height() > RevealedPixels || overlapped(shown))
         return false;
-    // One picture, grown as needed, keeps its paint engine from tick to tick.
-    if (m_part.width() < shown.width() || m_part.height() < shown.height())
+    // One picture, grown as needed, and a painter kept on it from tick to tick: beginning a
+    // paint costs more than the character's cells.
+    if (m_part.width() < shown.width() || m_part.height() < shown.height()) {
+        m_partPainter.reset();
         m_part = QImage(m_part.size().expandedTo(shown.size()), QImage::Format_RGB32);
-    const QRect used(QPoint(), shown.size());
-    {
-        // Not QWidget::render, which first sends every pending move and resize of the child's
-        // family: several times what painting a character costs.
-        QPainter painter(&m_part);
-        painter.fillRect(used, backdrop);
-        painter.translate(-(shown.topLeft() - child->pos()));
-        paint(painter, shown.translated(-child->pos()));
     }
+    if (!m_partPainter)
+        m_partPainter = std::make_unique<QPainter>(&m_part);
+    const QRect used(QPoint(), shown.size());
+    // Not QWidget::render, which first sends every pending move and resize of the child's
+    // family: several times what painting a character costs.
+    QPainter& painter = *m_partPainter;
+    painter.resetTransform();
+    painter.fillRect(used, backdrop);
+    painter.translate(-(shown.topLeft() - child->pos()));
+    paint(painter, shown.translated(-child->pos()));
     m_native->put(m_part, used, shown.topLeft() + m_area->mapTo(m_window, QPoint()));
     m_unflushed = true;
     qCInfo(lcDirect) << "Drawing" << shown << "of" << child << "straight onto the window";

@@ -62,7 +62,8 @@ public:
     // Whether Draw could draw child now, within `within` (the area's coordinates): what the
     // child's change may reach.
     bool MayDraw(const QWidget* child, const QRect& within);
-    // Paints a part of a child onto a painter whose coordinates are the child's.
+    // Paints a part of a child onto a painter whose coordinates are the child's, and leaves
+    // the painter's state as it found it.
     using PaintPart = std::function<void(QPainter& painter, const QRect& part)>;
     // Draws `part` of child (in its coordinates) over backdrop straight onto the window, as
     // paint paints it (as Qt would paint it there); backdrop must be the one colour under that
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<Native> m_native;
     Picture m_picture;
     QImage m_part; // what Draw puts, from its top left
+    std::unique_ptr<QPainter> m_partPainter; // on m_part, from one Draw to the next
     bool m_stale = false; // the window shows moves that Qt's backing store does not hold
     QRect m_staleRect; // where, in the area's coordinates
     quint64 m_uncoverings = 0; // the sight's count when the area was last painted whole
